@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds and tests qvkylcfe. On a fresh Debian machine it first installs what is missing.
+#
+#   ./build.sh test    format check; native build with AddressSanitizer and
+#                      UndefinedBehaviorSanitizer and its tests; the Windows build (MinGW-w64) and
+#                      every Windows test program under Wine
+#   ./build.sh run     native build, then the configuration host against the simulated system
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+packages=(cmake ninja-build g++ git clang clang-format libclang-rt-14-dev googletest
+          libbenchmark-dev libboost-dev nlohmann-json3-dev libcli11-dev
+          g++-mingw-w64-x86-64-posix wine wine64)
+
+log() { printf '\n== %s\n' "$*"; }
+
+install_missing_packages() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    log "installing ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+source_files() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c'
+    else
+        find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print
+    fi
+}
+
+check_format() {
+    log "format check"
+    source_files | xargs -r clang-format --dry-run --Werror
+}
+
+build_preset() {
+    log "build: $1"
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" --parallel "$(nproc)"
+}
+
+native_tests() {
+    build_preset asan
+    log "native tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+    ctest --preset asan --parallel "$(nproc)"
+}
+
+# Wine keeps one persistent server for the whole run, in a prefix inside the build directory:
+# without it every test program would pay for starting Wine anew.
+windows_tests() {
+    build_preset windows
+    log "Windows tests under Wine"
+    export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >/dev/null 2>&1
+    fi
+    wineserver -w
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1
+    local status=0
+    ctest --preset windows --parallel "$(nproc)" || status=$?
+    wineserver -k || true
+    return $status
+}
+
+run_host() {
+    build_preset debug
+    local host="$root/build/debug/bin/kylcfg"
+    if [ -x "$host" ]; then
+        "$host" "$@"
+    else
+        log "the configuration host is not built yet; './build.sh test' builds and tests the libraries"
+    fi
+}
+
+case "${1:-}" in
+test)
+    install_missing_packages
+    check_format
+    native_tests
+    windows_tests
+    log "all tests passed"
+    ;;
+run)
+    shift
+    install_missing_packages
+    run_host "$@"
+    ;;
+*)
+    echo "usage: $0 test | run [host arguments]" >&2
+    exit 2
+    ;;
+esac

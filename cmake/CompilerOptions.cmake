@@ -1,0 +1,29 @@
+# Warnings, sanitizers and platform settings for every target of the project.
+option(QV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+set(QV_SANITIZERS "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
+option(QV_BUILD_BENCHMARKS "Build the benchmarks in bench/" OFF)
+option(QV_BUILD_FUZZERS "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+
+find_package(Threads REQUIRED)
+
+add_compile_options(-Wall -Wextra)
+if(QV_WARNINGS_AS_ERRORS)
+    add_compile_options(-Werror)
+endif()
+
+# Source paths recorded by __FILE__ (status sites) are relative to the repository.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+if(QV_SANITIZERS)
+    list(JOIN QV_SANITIZERS "," qv_sanitizer_list)
+    add_compile_options(-fsanitize=${qv_sanitizer_list} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${qv_sanitizer_list})
+    if("undefined" IN_LIST QV_SANITIZERS)
+        # Without this UBSan only prints and the test still passes.
+        add_compile_options(-fno-sanitize-recover=all)
+    endif()
+endif()
+
+if(WIN32)
+    add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+endif()

@@ -1,0 +1,30 @@
+// Loading a dynamic library at run time and looking up its entry points.
+#pragma once
+
+#include "wide_char.h"
+
+#include <cstdint>
+
+namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
+
+using tModuleHandle = void*;
+
+// What the system said about a failed load or lookup: the interface that failed ("win32" or
+// "dlfcn"), the system's error number and its message text as the system gives it (empty when
+// the system has none).
+struct tSystemError {
+    const char* api = "";
+    uint32_t code = 0;
+    char message[1024] = {};
+};
+
+// Loads the library with the system's default search order. On POSIX a name "x.dll" is looked up
+// as "libx.so". Null on failure, with error filled in.
+tModuleHandle loadModule(const tWideChar* name, tSystemError& error) noexcept;
+
+// The entry point's address; null on failure, with error filled in.
+void* moduleSymbol(tModuleHandle module, const char* name, tSystemError& error) noexcept;
+
+void unloadModule(tModuleHandle module) noexcept;
+
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks
