@@ -2,8 +2,9 @@
 # Builds and tests qvkylcfe. On a fresh Debian machine it first installs what is missing.
 #
 #   ./build.sh test    format check; native build with AddressSanitizer and
-#                      UndefinedBehaviorSanitizer and its tests; the Windows build (MinGW-w64) and
-#                      every Windows test program under Wine
+#                      UndefinedBehaviorSanitizer and its tests; the concurrency tests with
+#                      ThreadSanitizer; a short run of every fuzzer; the Windows build (MinGW-w64)
+#                      and every Windows test program under Wine
 #   ./build.sh run     native build, then the configuration host against the simulated system
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -54,6 +55,44 @@ native_tests() {
     ctest --preset asan --parallel "$(nproc)"
 }
 
+concurrency_tests() {
+    build_preset tsan
+    log "concurrency tests (ThreadSanitizer)"
+    ctest --preset tsan --parallel "$(nproc)" --no-tests=error
+}
+
+# Each fuzzer runs for a short while (QV_FUZZ_SECONDS, default 20) from its seed corpus in
+# fuzz/corpus/<name>, if any, and fails the run on the first crash or sanitizer report.
+fuzz_smoke() {
+    build_preset fuzz
+    log "fuzzers, ${QV_FUZZ_SECONDS:-20} s each"
+    local pids=() names=() fuzzer name corpus
+    for fuzzer in "$root"/build/fuzz/bin/*_fuzz; do
+        [ -x "$fuzzer" ] || continue
+        name=$(basename "$fuzzer")
+        corpus="$root/build/fuzz/corpus/$name"
+        mkdir -p "$corpus"
+        local seeds=()
+        [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
+        "$fuzzer" -max_total_time="${QV_FUZZ_SECONDS:-20}" -print_final_stats=0 \
+            -artifact_prefix="$root/build/fuzz/$name-" "$corpus" "${seeds[@]}" \
+            >"$root/build/fuzz/$name.log" 2>&1 &
+        pids+=($!)
+        names+=("$name")
+    done
+    local failed=0 i
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "${names[$i]}: no findings"
+        else
+            echo "${names[$i]}: FAILED (log in build/fuzz/${names[$i]}.log)"
+            tail -40 "$root/build/fuzz/${names[$i]}.log"
+            failed=1
+        fi
+    done
+    return $failed
+}
+
 # Wine keeps one persistent server for the whole run, in a prefix inside the build directory:
 # without it every test program would pay for starting Wine anew.
 windows_tests() {
@@ -87,6 +126,8 @@ test)
     install_missing_packages
     check_format
     native_tests
+    concurrency_tests
+    fuzz_smoke
     windows_tests
     log "all tests passed"
     ;;
