@@ -20,6 +20,15 @@
 #include <unknwn.h>
 #include <windows.h>
 
+// The expert's export: exported from the library that defines QVKYLCFE_BUILDING_LIBRARY, a plain
+// declaration for a host (which may link the import library or look the entry point up by name).
+#ifdef QVKYLCFE_BUILDING_LIBRARY
+#define QVKYL_EXPORT_API __declspec(dllexport)
+#else
+#define QVKYL_EXPORT_API
+#endif
+#define QVKYL_CALLTYPE STDAPICALLTYPE
+
 #else
 
 #include "cxbase_posix.h"

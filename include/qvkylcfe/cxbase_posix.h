@@ -35,6 +35,17 @@ typedef uint16_t VARIANT_BOOL;
 #define STDMETHODIMP_(type) type STDMETHODCALLTYPE
 #define PURE = 0
 
+// The expert's export keeps default visibility even when the library hides everything else.
+#define QVKYL_EXPORT_API __attribute__((visibility("default")))
+#define QVKYL_CALLTYPE
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
 #define VARIANT_TRUE ((VARIANT_BOOL)0xFFFF)
 #define VARIANT_FALSE ((VARIANT_BOOL)0)
 
