@@ -19,7 +19,9 @@ struct tSystemError {
 };
 
 // Loads the library with the system's default search order. On POSIX a name "x.dll" is looked up
-// as "libx.so". Null on failure, with error filled in.
+// as "libx.so", and a name without a directory is looked for beside the program first, as
+// Windows does, then where dlopen searches. Null on failure, with error filled in; a null or
+// empty name fails.
 tModuleHandle loadModule(const tWideChar* name, tSystemError& error) noexcept;
 
 // The entry point's address; null on failure, with error filled in.

@@ -10,6 +10,7 @@ using tThreadRoutine = void (*)(void* context);
 using tThreadHandle = void*;
 
 constexpr int kThreadPriorityNormal = 0;
+constexpr int kThreadPriorityError = 0x7FFFFFFF; // what threadPriority answers for a bad handle
 
 // Starts routine(context) on a new thread with the default stack size; the thread ends with code
 // 0 when routine returns. Answers the handle (null on failure) and the thread's id.
@@ -28,8 +29,8 @@ bool setThreadPriority(tThreadHandle handle, int priority) noexcept;
 // keep the beginning of the name.
 void setThreadName(tThreadHandle handle, uint32_t threadId, const char* name) noexcept;
 
-// The calling thread's name as the platform reports it (empty when it has none); false when the
-// platform cannot tell.
+// The calling thread's name as the platform reports it (empty when it has none), cut to fit the
+// buffer without splitting a character; false when the platform cannot tell or size is 0.
 bool currentThreadName(char* buffer, std::size_t size) noexcept;
 
 uint32_t currentThreadId() noexcept;

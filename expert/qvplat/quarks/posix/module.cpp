@@ -1,0 +1,153 @@
+#include "qvplat/quarks/module.h"
+
+#include "module_file_name.h"
+#include "qvplat/quarks/code_page.h"
+#include "qvplat/quarks/utf8_prefix.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+// Error numbers: dlfcn promises none, and glibc leaves errno as it was, so the code of a failed
+// load or lookup is errno only when the call did set it (it is cleared before); otherwise it is
+// ELIBACC for a library that could not be loaded and ENOENT for an entry point that is not
+// there. The text always comes from dlerror.
+namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
+
+namespace {
+
+constexpr int kLoadFailed = ELIBACC;
+constexpr int kSymbolMissing = ENOENT;
+
+void report(tSystemError& error, int code, const char* message) noexcept
+{
+    error.api = "dlfcn";
+    error.code = static_cast<uint32_t>(code);
+    copyUtf8Prefix(message == nullptr ? "" : message, error.message, sizeof error.message);
+}
+
+// For a failure found before dlfcn is reached: the C library's text of the error number.
+void reportErrno(tSystemError& error, int code) noexcept
+{
+    char text[256];
+    report(error, code, strerror_r(code, text, sizeof text));
+}
+
+// The name in UTF-8; null when it is not valid UTF-16 or memory runs out (error filled in).
+std::unique_ptr<char[]> utf8Name(const tWideChar* name, tSystemError& error) noexcept
+{
+    uint32_t conversionError = 0;
+    const int length = wideToMultiByte(kCodePageUtf8, kWideCharFailOnInvalid, name, -1, nullptr, 0,
+                                       conversionError);
+    if (length <= 0) {
+        reportErrno(error, conversionError == kWin32ErrorNoUnicodeTranslation ? EILSEQ : EINVAL);
+        return nullptr;
+    }
+    std::unique_ptr<char[]> utf8(new (std::nothrow) char[length]);
+    if (utf8 == nullptr) {
+        reportErrno(error, ENOMEM);
+        return nullptr;
+    }
+    wideToMultiByte(kCodePageUtf8, kWideCharFailOnInvalid, name, -1, utf8.get(), length,
+                    conversionError);
+    return utf8;
+}
+
+// The directory of the running program, with a slash at the end; empty when it is not known.
+std::string programDirectory() noexcept
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || std::size_t(length) >= sizeof path) return {};
+    const std::string_view program(path, std::size_t(length));
+    const std::size_t slash = program.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    try {
+        return std::string(program.substr(0, slash + 1));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+// The file beside the program for a name without a directory; empty when there is none.
+std::string besideProgram(const std::string& fileName) noexcept
+{
+    if (fileName.find('/') != std::string::npos) return {};
+    std::string path = programDirectory();
+    if (path.empty()) return {};
+    try {
+        path += fileName;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : std::string();
+}
+
+// A name without a directory is looked for first beside the program, as Windows looks in the
+// application's directory first, and then where dlopen searches. (dlopen's own search follows
+// the run path of its caller, which a sanitizer's interceptor of dlopen hides.)
+void* openLibrary(const std::string& fileName) noexcept
+{
+    const std::string local = besideProgram(fileName);
+    const char* const path = local.empty() ? fileName.c_str() : local.c_str();
+    errno = 0;
+    return dlopen(path, RTLD_NOW);
+}
+
+} // namespace
+
+tModuleHandle loadModule(const tWideChar* name, tSystemError& error) noexcept
+{
+    // dlopen of a null or empty name would answer the program itself.
+    if (name == nullptr || name[0] == 0) {
+        reportErrno(error, EINVAL);
+        return nullptr;
+    }
+    const std::unique_ptr<char[]> utf8 = utf8Name(name, error);
+    if (utf8 == nullptr) return nullptr;
+    std::string fileName;
+    if (!moduleFileName(utf8.get(), fileName)) {
+        reportErrno(error, ENOMEM);
+        return nullptr;
+    }
+    dlerror(); // forget an earlier failure
+    void* const module = openLibrary(fileName);
+    if (module == nullptr) {
+        const int code = errno != 0 ? errno : kLoadFailed;
+        report(error, code, dlerror());
+    }
+    return module;
+}
+
+void* moduleSymbol(tModuleHandle module, const char* name, tSystemError& error) noexcept
+{
+    // dlsym of a null handle would search every loaded library.
+    if (module == nullptr || name == nullptr) {
+        reportErrno(error, EINVAL);
+        return nullptr;
+    }
+    dlerror();
+    errno = 0;
+    void* const symbol = dlsym(module, name);
+    if (symbol == nullptr) {
+        const int code = errno != 0 ? errno : kSymbolMissing;
+        report(error, code, dlerror());
+    }
+    return symbol;
+}
+
+void unloadModule(tModuleHandle module) noexcept
+{
+    if (module != nullptr) dlclose(module);
+}
+
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks
