@@ -1,6 +1,7 @@
 // The platform layer's fixed-size status record, and its conversion into a Status.
 #pragma once
 
+#include "exception.h"
 #include "status.h"
 
 #include <cstddef>
@@ -32,18 +33,21 @@ struct tPlatStatus {
 
 static_assert(sizeof(tPlatStatus) == tPlatStatus::kFullSize);
 
-// Takes a platform record's code into status and, when taken, adds its "file", "line" and
-// "component" members; false only when the text could not be grown.
+// Takes a platform record's code into status and, when taken, makes the text describe it alone:
+// "{}" plus, for a full-size record, "file" and "line" (when it names a file) and "component"
+// (when it names one). False only when the text could not be grown.
 bool takePlatStatus(const tPlatStatus& plat, Status& status) noexcept;
 
-// When plat holds an error and no exception is in flight, throws it as a qverr::Exception.
+// When plat holds an error and no exception is in flight, throws it as a qverr::Exception whose
+// status took it (takePlatStatus).
 void throwIfError(const tPlatStatus& plat);
 
 // Status-chained allocation: null without allocating when plat already holds an error; on
 // failure sets qvplaterr_memoryFull with the allocator's site and answers null. Blocks are freed
 // with deallocate.
 void* allocate(std::size_t size, tPlatStatus& plat) noexcept;
-void* allocateListNode(tPlatStatus& plat) noexcept; // a 24-byte list node
+constexpr std::size_t kListNodeSize = 24;
+void* allocateListNode(tPlatStatus& plat) noexcept; // kListNodeSize bytes
 void deallocate(void* block) noexcept;
 
 } // namespace qverr

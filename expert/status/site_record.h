@@ -34,3 +34,6 @@ struct SiteRecord {
 
 // Sets a status to a code with this place's site; answers whether the code was taken.
 #define QVERR_SET(status, codeExpression) (status).set((codeExpression), QVERR_SITE(codeExpression))
+
+// QVERR_THROW(codeExpression), in exception.h, throws a qverr::Exception set with this place's
+// site.
