@@ -89,7 +89,8 @@ std::string besideProgram(const std::string& fileName) noexcept
         return {};
     }
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : std::string();
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    return path; // moved out: nothing is copied, so nothing can throw here
 }
 
 // A name without a directory is looked for first beside the program, as Windows looks in the

@@ -1,0 +1,257 @@
+// The property bag against the plain way of holding the same values: Clone of a bag of 60 mixed
+// values beside a deep copy of a std::map of owned value objects, typed reads, and walking a tag
+// enumerator. The run ends with the ratio of Clone to the deep copy.
+#include "confixcpp/com_ptr.h"
+#include "confixcpp/propbag/dynamic_property_bag.h"
+
+#include <qvkylcfe/cxenum.h>
+#include <qvkylcfe/cxpropbag.h>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Text = std::basic_string<OLECHAR>;
+
+constexpr int kValues = 60;
+constexpr uint32_t kFirstTag = 0x1001000;
+constexpr uint32_t kTagStep = 0x1000;
+constexpr GUID kGuid = {
+    0x01234567, 0x89AB, 0xCDEF, {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE}};
+
+const OLECHAR* const kTexts[] = {OLESTR("PCIe-KX16 host card"), OLESTR("Quorvix"),
+                                 OLESTR("26.3.0f238"), OLESTR("PXI chassis slot 4, bridge 2")};
+
+uint32_t tagOf(int index)
+{
+    return kFirstTag + uint32_t(index) * kTagStep;
+}
+
+// Value i has the type code i % 7 + 1, as an item's bag mixes them.
+CQVComPtr<CcxDynamicPropertyBagObject> mixedBag()
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> bag;
+    CcxDynamicPropertyBagObject::CreateInstance(bag);
+    for (int i = 0; i < kValues; ++i) {
+        const uint32_t tag = tagOf(i);
+        switch (i % 7) {
+        case 0:
+            bag->SetBool(tag, i % 2);
+            break;
+        case 1:
+            bag->SetLong(tag, -i);
+            break;
+        case 2:
+            bag->SetULong(tag, uint32_t(i) * 1000);
+            break;
+        case 3:
+            bag->SetDouble(tag, i * 0.5);
+            break;
+        case 4:
+            bag->SetGuid(tag, kGuid);
+            break;
+        case 5:
+            bag->SetString(tag, kTexts[i % 4]);
+            break;
+        case 6:
+            bag->SetTimestamp(tag, {uint64_t(i) << 40, 3800000000 + i});
+            break;
+        }
+    }
+    return bag;
+}
+
+// The reference: the same values as owned, polymorphic value objects in a std::map.
+struct ReferenceValue {
+    virtual ~ReferenceValue() = default;
+    virtual std::unique_ptr<ReferenceValue> copy() const = 0;
+};
+
+template <typename T> struct ReferenceOf final : ReferenceValue {
+    explicit ReferenceOf(T v) : value(std::move(v)) {}
+    std::unique_ptr<ReferenceValue> copy() const override
+    {
+        return std::make_unique<ReferenceOf>(value);
+    }
+    T value;
+};
+
+using ReferenceMap = std::map<uint32_t, std::unique_ptr<ReferenceValue>>;
+
+template <typename T> std::unique_ptr<ReferenceValue> referenceOf(T value)
+{
+    return std::make_unique<ReferenceOf<T>>(std::move(value));
+}
+
+ReferenceMap mixedMap()
+{
+    ReferenceMap values;
+    for (int i = 0; i < kValues; ++i) {
+        std::unique_ptr<ReferenceValue> value;
+        switch (i % 7) {
+        case 0:
+            value = referenceOf(bool(i % 2));
+            break;
+        case 1:
+            value = referenceOf(int32_t(-i));
+            break;
+        case 2:
+            value = referenceOf(uint32_t(i) * 1000);
+            break;
+        case 3:
+            value = referenceOf(i * 0.5);
+            break;
+        case 4:
+            value = referenceOf(kGuid);
+            break;
+        case 5:
+            value = referenceOf(Text(kTexts[i % 4]));
+            break;
+        case 6:
+            value = referenceOf(cxSysAttrTimestampUTC{uint64_t(i) << 40, 3800000000 + i});
+            break;
+        }
+        values.emplace(tagOf(i), std::move(value));
+    }
+    return values;
+}
+
+ReferenceMap deepCopy(const ReferenceMap& source)
+{
+    ReferenceMap copy;
+    for (const auto& [tag, value] : source)
+        copy.emplace_hint(copy.end(), tag, value->copy());
+    return copy;
+}
+
+void BM_BagClone(benchmark::State& state)
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> bag = mixedBag();
+    for (auto _ : state) {
+        IcxSysPropertyBag* copy = nullptr;
+        bag->Clone(&copy);
+        benchmark::DoNotOptimize(copy);
+        copy->Release();
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_BagClone);
+
+void BM_ReferenceMapDeepCopy(benchmark::State& state)
+{
+    const ReferenceMap values = mixedMap();
+    for (auto _ : state) {
+        ReferenceMap copy = deepCopy(values);
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_ReferenceMapDeepCopy);
+
+void BM_BagGetString(benchmark::State& state)
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> bag = mixedBag();
+    const uint32_t tag = tagOf(5);
+    for (auto _ : state) {
+        BSTR text = nullptr;
+        bag->GetString(tag, &text);
+        benchmark::DoNotOptimize(text);
+        SysFreeString(text);
+    }
+}
+BENCHMARK(BM_BagGetString);
+
+void BM_BagGetLong(benchmark::State& state)
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> bag = mixedBag();
+    const uint32_t tag = tagOf(1);
+    for (auto _ : state) {
+        int32_t value = 0;
+        bag->GetLong(tag, &value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_BagGetLong);
+
+// Walks all 4,000 tags, state.range(0) per Next.
+void BM_TagEnumNext(benchmark::State& state)
+{
+    constexpr uint32_t kTags = 4000;
+    CQVComPtr<CcxDynamicPropertyBagObject> bag;
+    CcxDynamicPropertyBagObject::CreateInstance(bag);
+    for (uint32_t i = 0; i < kTags; ++i)
+        bag->SetULong(i * 3, i);
+    CQVComPtr<IcxSysEnumPropertyTag> tags;
+    bag->EnumTags(tags.Put());
+    const uint32_t batch = uint32_t(state.range(0));
+    std::vector<uint32_t> out(batch);
+    for (auto _ : state) {
+        tags->Reset();
+        uint32_t fetched = 0;
+        uint32_t total = 0;
+        while (tags->Next(batch, out.data(), &fetched) == S_OK)
+            total += fetched;
+        total += fetched;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kTags);
+}
+BENCHMARK(BM_TagEnumNext)->Arg(1)->Arg(64);
+
+// The console output, and the CPU time per iteration of each run kept to compare at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+
+    // The median of repeated runs when there is one, else the single run's time; 0 when the
+    // benchmark did not run.
+    double cpuTime(const std::string& name) const
+    {
+        for (const std::string& key : {name + "_median", name}) {
+            const auto found = m_cpuTimes.find(key);
+            if (found != m_cpuTimes.end()) return found->second;
+        }
+        return 0;
+    }
+
+private:
+    std::map<std::string, double> m_cpuTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Keep freed memory in the process, so that glibc does not hand it back to the system between
+    // batches and make every batch pay for fresh pages.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double clone = reporter.cpuTime("BM_BagClone");
+    const double reference = reporter.cpuTime("BM_ReferenceMapDeepCopy");
+    if (clone > 0 && reference > 0)
+        std::printf("Clone / reference deep copy (CPU time): %.2f\n", clone / reference);
+    return 0;
+}

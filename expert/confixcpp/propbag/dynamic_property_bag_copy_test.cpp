@@ -1,0 +1,220 @@
+#include "confixcpp/propbag/dynamic_property_bag.h"
+
+#include "bag_test_support.h"
+#include "confixcpp/com_object.h"
+#include "confixcpp/com_object_root.h"
+#include "confixcpp/com_thread_model.h"
+#include "confixcpp/interface_map.h"
+#include "propbag_test_support.h"
+
+#include <qvkylcfe/cxpropbag.h>
+#include <qvkylcfe/cxresult.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace propbagtest {
+namespace {
+
+// A host's bag of the first version only: it answers IcxSysPropertyBag and nothing newer, and
+// passes every call to a bag of ours. oddTag, when set, reports a type code no bag stores.
+class FirstVersionBag : public virtual CQVComObjectRootEx<CQVComMultiThreadModelNoCS>,
+                        public IcxSysPropertyBag {
+public:
+    using InterfaceMap = CQVComInterfaceMap<CQVComInterface<IcxSysPropertyBag>>;
+
+    FirstVersionBag(IcxSysPropertyBag* inner, uint32_t oddTag = 0)
+        : m_inner(inner), m_oddTag(oddTag)
+    {
+    }
+
+    STDMETHODIMP EnumTags(IcxSysEnumPropertyTag** tags) override { return m_inner->EnumTags(tags); }
+    STDMETHODIMP HasTag(uint32_t tag) override { return m_inner->HasTag(tag); }
+    STDMETHODIMP GetTagType(uint32_t tag, uint32_t* type) override
+    {
+        if (m_oddTag != 0 && tag == m_oddTag) {
+            *type = 9;
+            return S_OK;
+        }
+        return m_inner->GetTagType(tag, type);
+    }
+    STDMETHODIMP RemoveTag(uint32_t tag) override { return m_inner->RemoveTag(tag); }
+    STDMETHODIMP Clear() override { return m_inner->Clear(); }
+    STDMETHODIMP SetBool(uint32_t tag, BOOL value) override { return m_inner->SetBool(tag, value); }
+    STDMETHODIMP SetLong(uint32_t tag, int32_t value) override
+    {
+        return m_inner->SetLong(tag, value);
+    }
+    STDMETHODIMP SetULong(uint32_t tag, uint32_t value) override
+    {
+        return m_inner->SetULong(tag, value);
+    }
+    STDMETHODIMP SetDouble(uint32_t tag, double value) override
+    {
+        return m_inner->SetDouble(tag, value);
+    }
+    STDMETHODIMP SetGuid(uint32_t tag, REFGUID value) override
+    {
+        return m_inner->SetGuid(tag, value);
+    }
+    STDMETHODIMP SetString(uint32_t tag, const OLECHAR* value) override
+    {
+        return m_inner->SetString(tag, value);
+    }
+    STDMETHODIMP SetDateTime(uint32_t tag, const cxSysAttrDateTime* value) override
+    {
+        return m_inner->SetDateTime(tag, value);
+    }
+    STDMETHODIMP GetBool(uint32_t tag, BOOL* value) override
+    {
+        return m_inner->GetBool(tag, value);
+    }
+    STDMETHODIMP GetLong(uint32_t tag, int32_t* value) override
+    {
+        return m_inner->GetLong(tag, value);
+    }
+    STDMETHODIMP GetULong(uint32_t tag, uint32_t* value) override
+    {
+        return m_inner->GetULong(tag, value);
+    }
+    STDMETHODIMP GetDouble(uint32_t tag, double* value) override
+    {
+        return m_inner->GetDouble(tag, value);
+    }
+    STDMETHODIMP GetGuid(uint32_t tag, GUID* value) override
+    {
+        return m_inner->GetGuid(tag, value);
+    }
+    STDMETHODIMP GetString(uint32_t tag, BSTR* value) override
+    {
+        return m_inner->GetString(tag, value);
+    }
+    STDMETHODIMP GetDateTime(uint32_t tag, cxSysAttrDateTime* value) override
+    {
+        return m_inner->GetDateTime(tag, value);
+    }
+
+private:
+    CQVComPtr<IcxSysPropertyBag> m_inner;
+    uint32_t m_oddTag;
+};
+
+CQVComPtr<IcxSysPropertyBag> firstVersionOf(IcxSysPropertyBag* inner, uint32_t oddTag = 0)
+{
+    CQVComPtr<CQVComObject<FirstVersionBag>> made;
+    EXPECT_EQ(CQVComObject<FirstVersionBag>::CreateInstance(made, inner, oddTag), S_OK);
+    return made;
+}
+
+// A source bag with one value of every type, three of them marked modified.
+class BagCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fillOneOfEach(m_source.Get(), 0x100);
+        ASSERT_EQ(m_source->ClearModified(), S_OK);
+        for (uint32_t tag : {0x102u, 0x106u, 0x107u})
+            ASSERT_EQ(m_source->MarkModified(tag), S_OK);
+        m_before = contentsOf(m_source.Get());
+    }
+
+    CQVComPtr<CcxDynamicPropertyBagObject> m_source = newBag();
+    Contents m_before;
+};
+
+TEST_F(BagCopyTest, CloneCopiesEveryValueWithoutMarks)
+{
+    CQVComPtr<IcxSysPropertyBag> copy;
+    ASSERT_EQ(m_source->Clone(copy.Put()), S_OK);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(static_cast<void*>(copy.Get()), static_cast<void*>(m_source.Get()));
+    EXPECT_EQ(referencesOf(copy.Get()), 1u) << "the caller holds the one reference";
+
+    CQVComPtr<IcxSysPropertyBag4> newest;
+    ASSERT_EQ(copy.As(newest), S_OK);
+    const Contents copied = contentsOf(newest.Get());
+    EXPECT_EQ(copied.values, m_before.values);
+    EXPECT_EQ(copied.modified, std::vector<uint32_t>{});
+    IcxSysEnumPropertyTag* marks = nullptr;
+    EXPECT_EQ(newest->EnumModifiedTags(&marks), S_FALSE);
+    EXPECT_EQ(contentsOf(m_source.Get()), m_before) << "the source is unchanged";
+
+    // The copy lives on its own.
+    ASSERT_EQ(newest->SetLong(0x102, 99), S_OK);
+    int32_t value = 0;
+    EXPECT_EQ(m_source->GetLong(0x102, &value), S_OK);
+    EXPECT_EQ(value, -5);
+    newest.Reset();
+    EXPECT_EQ(copy.Detach()->Release(), 0u);
+}
+
+TEST_F(BagCopyTest, CopyFromTheNewestInterfaceKeepsTimestampsAndMarks)
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    ASSERT_EQ(target->SetLong(0x999, 1), S_OK) << "replaced by the copy";
+    ASSERT_EQ(target->CopyFrom(m_source.Get()), S_OK);
+    EXPECT_EQ(contentsOf(target.Get()), m_before);
+}
+
+TEST_F(BagCopyTest, CopyFromTheFirstInterfaceGoesThroughLocalTimeAndDropsMarks)
+{
+    CQVComPtr<IcxSysPropertyBag> firstVersion = firstVersionOf(m_source.Get());
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    ASSERT_EQ(target->CopyFrom(firstVersion.Get()), S_OK);
+    const Contents copied = contentsOf(target.Get());
+    EXPECT_EQ(copied.modified, std::vector<uint32_t>{});
+    ASSERT_EQ(copied.values.size(), m_before.values.size());
+    for (std::size_t i = 0; i < copied.values.size(); ++i) {
+        if (copied.values[i].type == kTagTypeTimestamp) continue;
+        EXPECT_EQ(copied.values[i], m_before.values[i]);
+    }
+    cxSysAttrTimestampUTC time = {};
+    ASSERT_EQ(target->GetTimestamp(0x107, &time), S_OK);
+    EXPECT_EQ(time.fraction, 0u) << "whole seconds only";
+    EXPECT_EQ(time.seconds, kSomeTime.seconds) << "12:34:56.5 rounds to the even second";
+}
+
+// Through local calendar time, the zero time stays no time, and so do times of 1903 and before
+// and times at or before 1970 that the C library cannot turn back into a timestamp.
+TEST_F(BagCopyTest, TimestampsWithoutAWayBackArriveAsNoTime)
+{
+    const cxSysAttrTimestampUTC times[] = {{0, 0}, {0, -100}, {0, 1}};
+    uint32_t tag = 0x200;
+    for (const cxSysAttrTimestampUTC& time : times)
+        ASSERT_EQ(m_source->SetTimestamp(tag++, time), S_OK);
+    CQVComPtr<IcxSysPropertyBag> firstVersion = firstVersionOf(m_source.Get());
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    ASSERT_EQ(target->CopyFrom(firstVersion.Get()), S_OK);
+    for (tag = 0x200; tag < 0x203; ++tag) {
+        cxSysAttrTimestampUTC time = {5, 5};
+        EXPECT_EQ(target->GetTimestamp(tag, &time), S_OK) << tag;
+        EXPECT_EQ(bytesOf(time), bytesOf(cxSysAttrTimestampUTC{0, 0})) << tag;
+    }
+}
+
+TEST_F(BagCopyTest, CopyFromRefusesNullAndUnknownTypesAndLeavesItselfAlone)
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    EXPECT_EQ(target->CopyFrom(nullptr), E_POINTER);
+
+    // Copying a bag into itself keeps what it holds.
+    EXPECT_EQ(m_source->CopyFrom(m_source.Get()), S_OK);
+    EXPECT_EQ(contentsOf(m_source.Get()), m_before);
+
+    // A type code no bag stores stops the copy; what came before it stays.
+    CQVComPtr<IcxSysPropertyBag> odd = firstVersionOf(m_source.Get(), 0x104);
+    EXPECT_EQ(target->CopyFrom(odd.Get()), E_FAIL);
+    EXPECT_EQ(tagsOf(target.Get()), (std::vector<uint32_t>{0x101, 0x102, 0x103}));
+}
+
+TEST_F(BagCopyTest, CopyFromAnEmptyBagEmptiesTheTarget)
+{
+    CQVComPtr<CcxDynamicPropertyBagObject> empty = newBag();
+    ASSERT_EQ(m_source->CopyFrom(empty.Get()), S_OK);
+    EXPECT_EQ(contentsOf(m_source.Get()), Contents{});
+}
+
+} // namespace
+} // namespace propbagtest

@@ -1,0 +1,54 @@
+// CcxSysEnumItemNamesSTL: item names in the order they were gathered, handed to a host as
+// IcxSysEnumStringList. Every name Next hands out is a new BSTR the receiver frees.
+#pragma once
+
+#include "confixcpp/com_thread_model.h"
+#include "confixcpp/propbag/enum_on_stl.h"
+#include "qv/dsc/string_base.h"
+#include "qv/dsc/vector.h"
+
+#include <qvkylcfe/cxenum.h>
+#include <qvkylcfe/cxidentifiers.h>
+
+#include <utility>
+
+// A name is handed out as a SysAllocString copy of its text.
+struct CcxCopyItemName {
+    static HRESULT copy(BSTR* to, const qv::dsc::StringBase& from) noexcept
+    {
+        *to = SysAllocString(from.c_str());
+        return *to == nullptr ? E_OUTOFMEMORY : S_OK;
+    }
+    static void destroy(BSTR* name) noexcept
+    {
+        SysFreeString(*name);
+        *name = nullptr;
+    }
+};
+
+using CcxItemNameList = qv::dsc::Vector<qv::dsc::StringBase>;
+
+using CcxEnumItemNamesBase =
+    CQVComEnumOnSTL<IcxSysEnumStringList, &IID_IcxSysEnumStringList, BSTR, CcxCopyItemName,
+                    CcxItemNameList, CQVComMultiThreadModelNoCS>;
+
+// Owns the snapshot of names it walks; its clones hold a reference to it.
+class CcxSysEnumItemNamesSTL : public CcxEnumItemNamesBase {
+public:
+    // Answers a new enumerator over names, which it takes over, with one reference; a failed
+    // creation throws its result as a long.
+    static CQVComPtr<IcxSysEnumStringList> Create(CcxItemNameList&& names)
+    {
+        return createEnumerator<CcxSysEnumItemNamesSTL>(std::move(names));
+    }
+
+protected:
+    explicit CcxSysEnumItemNamesSTL(CcxItemNameList&& names) noexcept : m_names(std::move(names))
+    {
+        Init(nullptr, m_names);
+    }
+    ~CcxSysEnumItemNamesSTL() = default;
+
+private:
+    CcxItemNameList m_names;
+};
