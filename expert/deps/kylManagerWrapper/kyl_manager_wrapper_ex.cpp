@@ -1,0 +1,124 @@
+#include "kyl_manager_wrapper_ex.h"
+
+#include "entry_point_binding.h"
+
+#include "status/exception.h"
+#include "status/local_status.h"
+
+#include <cstring>
+
+namespace nQvKylConfixExpert_15_0::nQvKylManagerWrapper_15_0 {
+
+cKylManagerWrapper_ex::cKylManagerWrapper_ex(const char* libraryName)
+{
+    {
+        qverr::LocalStatus status;
+        m_module = cLoadedModule(libraryName, status.status());
+        status.throwIfError();
+    }
+    bindEntryPoint(m_initialize, m_module, "kylManager_initialize");
+    bindEntryPoint(m_finalize, m_module, "kylManager_finalize");
+    bindEntryPoint(m_waitForNotification, m_module, "kylManager_waitForNotification");
+    bindEntryPoint(m_getDeviceHandle, m_module, "kylManager_getDeviceHandle");
+    bindEntryPoint(m_getDeviceAttributeI32, m_module, "kylManager_getDeviceAttributeI32");
+    bindEntryPoint(m_getDeviceAttributeUTF8, m_module, "kylManager_getDeviceAttributeUTF8");
+    // An entry point exported with a null address would only fail later, at its first call.
+    if (m_initialize == nullptr || m_finalize == nullptr || m_waitForNotification == nullptr ||
+        m_getDeviceHandle == nullptr || m_getDeviceAttributeI32 == nullptr ||
+        m_getDeviceAttributeUTF8 == nullptr)
+        QVERR_THROW(kKylManErrSoftwareFault);
+}
+
+cKylManagerWrapper_ex::~cKylManagerWrapper_ex()
+{
+    cKylManagerWrapper_ex::finalize();
+}
+
+void cKylManagerWrapper_ex::requireSession() const
+{
+    if (m_session == 0) QVERR_THROW(kKylManErrSoftwareFault);
+}
+
+int32_t cKylManagerWrapper_ex::initialize(uint32_t options)
+{
+    if (m_session != 0) QVERR_THROW(kKylManErrSoftwareFault);
+
+    // The session is kept only when the link manager issued it: a failed call leaves none behind.
+    uint32_t session = 0;
+    const int32_t l_MacroStatus = m_initialize(options, &session);
+    if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
+    m_session = session;
+    if (l_MacroStatus == 0)
+        m_initialized = true;
+    else if (l_MacroStatus == kKylManWarnUnavailable)
+        m_initialized = false;
+    return l_MacroStatus;
+}
+
+int32_t cKylManagerWrapper_ex::initialize()
+{
+    return initialize(0);
+}
+
+void cKylManagerWrapper_ex::finalize() noexcept
+{
+    if (m_session == 0) return;
+    // Whatever the link manager answers, the session is gone for the wrapper.
+    static_cast<void>(m_finalize(m_session));
+    m_session = 0;
+}
+
+bool cKylManagerWrapper_ex::isInitialized() const noexcept
+{
+    return m_initialized;
+}
+
+int32_t cKylManagerWrapper_ex::waitForNotification(uintptr_t value)
+{
+    requireSession();
+    const int32_t l_MacroStatus = m_waitForNotification(m_session, value);
+    if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
+    return l_MacroStatus;
+}
+
+void cKylManagerWrapper_ex::getDeviceHandle(uintptr_t a, uintptr_t b, uintptr_t c, uint32_t& handle)
+{
+    requireSession();
+    uint32_t found = kKylInvalidDeviceHandle;
+    const int32_t l_MacroStatus = m_getDeviceHandle(m_session, a, b, c, &found);
+    if (l_MacroStatus == kKylManErrInvalidParam) {
+        handle = kKylInvalidDeviceHandle;
+        return;
+    }
+    if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
+    handle = found;
+}
+
+void cKylManagerWrapper_ex::getDeviceAttributeI32(uint32_t handle, uint32_t attribute,
+                                                  int32_t& value)
+{
+    requireSession();
+    value = kUnavailableNumber;
+    int32_t read = kUnavailableNumber;
+    const int32_t l_MacroStatus = m_getDeviceAttributeI32(m_session, handle, attribute, &read);
+    if (l_MacroStatus == kKylManErrAttributeUnavailable) return;
+    if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
+    value = read;
+}
+
+void cKylManagerWrapper_ex::getDeviceAttributeUTF8(uint32_t handle, uint32_t attribute,
+                                                   std::string& text)
+{
+    requireSession();
+    char buffer[kKylTextBufferSize] = {};
+    const int32_t l_MacroStatus = m_getDeviceAttributeUTF8(m_session, handle, attribute, buffer);
+    if (l_MacroStatus == kKylManErrAttributeUnavailable) {
+        text = kUnavailableText;
+        return;
+    }
+    if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
+    // The library is given no size: a text it left without its NUL ends with the buffer.
+    text.assign(buffer, strnlen(buffer, sizeof(buffer)));
+}
+
+} // namespace nQvKylConfixExpert_15_0::nQvKylManagerWrapper_15_0

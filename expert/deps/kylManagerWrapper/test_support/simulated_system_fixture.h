@@ -1,0 +1,48 @@
+// A fresh simulated system for every test of a driver wrapper, and short ways to look at it
+// through its control interface.
+#pragma once
+
+#include "qvkylsim/control.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace driver_test {
+
+class SimulatedSystemTest : public ::testing::Test {
+protected:
+    // The built-in topology, nothing injected, every count at 0.
+    void SetUp() override { ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }
+    // Whatever a test armed ends with it.
+    void TearDown() override { EXPECT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }
+
+    static uint64_t callsOf(const char* function)
+    {
+        uint64_t count = 0;
+        EXPECT_EQ(qvkylsim_getCallCount(function, &count), QVKYLSIM_OK) << function;
+        return count;
+    }
+
+    static QvKylSimOpenCounts openCounts()
+    {
+        QvKylSimOpenCounts counts{};
+        EXPECT_EQ(qvkylsim_getOpenCounts(&counts), QVKYLSIM_OK);
+        return counts;
+    }
+
+    // Makes function answer status on its next call (after skipCalls calls as usual).
+    static void injectOnce(const char* function, int32_t status, uint32_t skipCalls = 0)
+    {
+        ASSERT_EQ(qvkylsim_injectStatus(function, status, skipCalls, QVKYLSIM_ONCE), QVKYLSIM_OK)
+            << function;
+    }
+
+    static void injectFaultOnce(const char* function, int32_t fault, uint32_t amount)
+    {
+        ASSERT_EQ(qvkylsim_injectFault(function, fault, amount, QVKYLSIM_ONCE), QVKYLSIM_OK)
+            << function;
+    }
+};
+
+} // namespace driver_test

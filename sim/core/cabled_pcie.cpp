@@ -1,0 +1,254 @@
+// The cabled-PCIe driver's entry points over the simulated system.
+#include "buffer_answer.h"
+#include "driver_call.h"
+#include "entry_tables.h"
+#include "firmware_version.h"
+#include "known_attributes.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace qvsim {
+namespace {
+
+using namespace qvcpcie_api;
+using F = DriverFunction;
+
+// Larger than any firmware image of a card; a larger count is a caller's mistake.
+constexpr uint64_t kMaxImageSize = 64u << 20;
+
+// Runs body(call, opens) when session is open, with the session's device opens.
+template <typename Body>
+int32_t inSession(DriverFunction function, uint32_t session, Body body) noexcept
+{
+    return answerStatus(function, kCabledPcieErrInternal, [&](DriverCall& call) -> int32_t {
+        OpenCounts<uint16_t>* opens = call.system().cabledSessions().find(session);
+        if (opens == nullptr) return kCabledPcieErrInvalidSession;
+        return body(call, *opens);
+    });
+}
+
+// Runs body(call, card) for a card that is open in the session.
+template <typename Body>
+int32_t onOpenCard(DriverFunction function, uint32_t session, uint16_t id, Body body) noexcept
+{
+    return inSession(function, session,
+                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) -> int32_t {
+                         CabledPcieCard* card = call.topology().findCard(id);
+                         if (card == nullptr) return kCabledPcieErrNoDevice;
+                         if (opens.count(id) == 0) return kCabledPcieErrDeviceNotOpen;
+                         return body(call, *card);
+                     });
+}
+
+int32_t openSession(uint32_t* session) noexcept
+{
+    return answerStatus(F::CabledPcie_OpenSession, kCabledPcieErrInternal, [&](DriverCall& call) {
+        if (session == nullptr) return kCabledPcieErrInvalidParam;
+        *session = call.system().cabledSessions().open();
+        return 0;
+    });
+}
+
+int32_t closeSession(uint32_t session) noexcept
+{
+    return answerStatus(F::CabledPcie_CloseSession, kCabledPcieErrInternal, [&](DriverCall& call) {
+        return call.system().cabledSessions().close(session) ? 0 : kCabledPcieErrInvalidSession;
+    });
+}
+
+int32_t getDevices(uint32_t session, uint16_t* ids, uint32_t* count) noexcept
+{
+    return inSession(F::CabledPcie_GetDevices, session, [&](DriverCall& call, auto&) {
+        if (count == nullptr) return kCabledPcieErrInvalidParam;
+        std::vector<uint16_t> all;
+        for (const CabledPcieCard& card : call.topology().cards)
+            all.push_back(*card.id);
+        return answerList(call, std::move(all), ids, count,
+                          ListAnswers{kCabledPcieErrBufferTooSmall, kCabledPcieErrBufferTooSmall},
+                          uint16_t{0xFFFF});
+    });
+}
+
+int32_t openDeviceByPciLocation(uint32_t session, uint8_t bus, uint8_t device, uint8_t function,
+                                uint16_t* id) noexcept
+{
+    return inSession(F::CabledPcie_OpenDeviceByPciLocation, session,
+                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
+                         if (id == nullptr) return kCabledPcieErrInvalidParam;
+                         const CabledPcieCard* card =
+                             call.topology().findCardAt(bus, device, function);
+                         if (card == nullptr) return kCabledPcieErrNoDevice;
+                         ++opens[*card->id];
+                         *id = *card->id;
+                         return 0;
+                     });
+}
+
+int32_t openDeviceByDeviceIdentifier(uint32_t session, uint16_t id) noexcept
+{
+    return inSession(F::CabledPcie_OpenDeviceByDeviceIdentifier, session,
+                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
+                         if (call.topology().findCard(id) == nullptr) return kCabledPcieErrNoDevice;
+                         ++opens[id];
+                         return 0;
+                     });
+}
+
+int32_t closeDevice(uint32_t session, uint16_t id) noexcept
+{
+    return inSession(F::CabledPcie_CloseDevice, session,
+                     [&](DriverCall&, OpenCounts<uint16_t>& opens) {
+                         const auto open = opens.find(id);
+                         if (open == opens.end()) return kCabledPcieErrDeviceNotOpen;
+                         if (--open->second == 0) opens.erase(open);
+                         return 0;
+                     });
+}
+
+QvKylSimFirmwareEvent loadEvent(int32_t kind, int32_t status, uint16_t id, uint32_t target,
+                                uint32_t version, uint64_t byteCount)
+{
+    QvKylSimFirmwareEvent event{};
+    event.kind = kind;
+    event.status = status;
+    event.cardId = id;
+    event.target = target;
+    event.version = version;
+    event.byteCount = byteCount;
+    return event;
+}
+
+int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32_t version,
+                          const uint8_t* image, uint64_t byteCount) noexcept
+{
+    return onOpenCard(
+        F::CabledPcie_LoadFirmwareImage, session, id,
+        [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
+            if ((image == nullptr && byteCount > 0) || byteCount > kMaxImageSize)
+                return kCabledPcieErrInvalidParam;
+            std::vector<uint8_t> bytes(image, image + byteCount);
+            const FirmwareBehaviour behaviour = card.firmware;
+
+            // Loading takes its time without holding the lock, so the other threads of the process
+            // keep working; a reset cuts the wait short.
+            SimulatedSystem& system = call.system();
+            const uint64_t epoch = system.resetEpoch();
+            const auto resetSince = [&] { return system.resetEpoch() != epoch; };
+            system.signal().wait(call.lock(),
+                                 [&] { return !system.firmwareLoadsHeld() || resetSince(); });
+            if (behaviour.loadDelayMs > 0)
+                system.signal().wait_for(
+                    call.lock(), std::chrono::milliseconds(behaviour.loadDelayMs), resetSince);
+
+            // The card and its open may have gone meanwhile.
+            OpenCounts<uint16_t>* opens = system.cabledSessions().find(session);
+            CabledPcieCard* loaded = system.topology().findCard(id);
+            if (resetSince() || opens == nullptr || loaded == nullptr)
+                return kCabledPcieErrNoDevice;
+            if (opens->count(id) == 0) return kCabledPcieErrDeviceNotOpen;
+
+            if (behaviour.loadFailureStatus < 0) {
+                system.firmwareLog().push_back(
+                    {loadEvent(QVKYLSIM_FIRMWARE_LOAD_FAILED, behaviour.loadFailureStatus, id,
+                               target, version, byteCount),
+                     std::move(bytes)});
+                return behaviour.loadFailureStatus;
+            }
+            system.firmwareLog().push_back(
+                {loadEvent(QVKYLSIM_FIRMWARE_LOADED, 0, id, target, version, byteCount),
+                 std::move(bytes)});
+            loaded->staged.push_back({target, version});
+            return 0;
+        });
+}
+
+int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
+{
+    return onOpenCard(F::CabledPcie_ApplyFirmware, session, id,
+                      [&](DriverCall& call, CabledPcieCard& card) {
+                          if (card.staged.empty()) return kCabledPcieErrNothingStaged;
+                          QvKylSimFirmwareEvent event{};
+                          event.kind = QVKYLSIM_FIRMWARE_APPLIED;
+                          event.cardId = id;
+                          event.option = option;
+                          event.imageCount = static_cast<uint32_t>(card.staged.size());
+                          call.system().firmwareLog().push_back({event, {}});
+                          if (card.firmware.applySetsVersion)
+                              card.texts[kCardAttrFirmwareVersion] =
+                                  firmwareVersionText(card.staged.front().version);
+                          card.staged.clear();
+                          return 0;
+                      });
+}
+
+int32_t getAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, char* buffer,
+                         uint64_t* size) noexcept
+{
+    return onOpenCard(
+        F::CabledPcie_GetAttributeUTF8, session, id, [&](DriverCall& call, CabledPcieCard& card) {
+            if (size == nullptr) return kCabledPcieErrInvalidParam;
+            const auto found = card.texts.find(attribute);
+            if (found == card.texts.end()) return kCabledPcieErrAttributeUnavailable;
+            return answerSizedText(call, found->second, buffer, size, kCabledPcieErrBufferTooSmall);
+        });
+}
+
+int32_t getAttributeU32(uint32_t session, uint16_t id, uint32_t attribute, uint32_t* value) noexcept
+{
+    return onOpenCard(F::CabledPcie_GetAttributeU32, session, id,
+                      [&](DriverCall&, CabledPcieCard& card) {
+                          if (value == nullptr) return kCabledPcieErrInvalidParam;
+                          const auto found = card.numbers.find(attribute);
+                          if (found == card.numbers.end())
+                              return kCabledPcieErrAttributeUnavailable;
+                          *value = found->second;
+                          return 0;
+                      });
+}
+
+int32_t setAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, const char* text,
+                         uint64_t byteCount) noexcept
+{
+    return onOpenCard(
+        F::CabledPcie_SetAttributeUTF8, session, id, [&](DriverCall&, CabledPcieCard& card) {
+            if (text == nullptr || byteCount == 0) return kCabledPcieErrInvalidParam;
+            // Nothing past byteCount is read; the text must end inside it.
+            const void* end = std::memchr(text, '\0', static_cast<std::size_t>(byteCount));
+            if (end == nullptr) return kCabledPcieErrInvalidParam;
+            card.texts[attribute] = std::string(text, static_cast<const char*>(end));
+            return 0;
+        });
+}
+
+int32_t setAttributeU32(uint32_t session, uint16_t id, uint32_t attribute, uint32_t value) noexcept
+{
+    return onOpenCard(F::CabledPcie_SetAttributeU32, session, id,
+                      [&](DriverCall&, CabledPcieCard& card) {
+                          card.numbers[attribute] = value;
+                          return 0;
+                      });
+}
+
+constexpr QvKylSimCabledPcieEntries kEntries{
+    openSession,
+    closeSession,
+    getDevices,
+    openDeviceByPciLocation,
+    openDeviceByDeviceIdentifier,
+    closeDevice,
+    loadFirmwareImage,
+    applyFirmware,
+    getAttributeUTF8,
+    getAttributeU32,
+    setAttributeUTF8,
+    setAttributeU32,
+};
+
+} // namespace
+} // namespace qvsim
+
+const QvKylSimCabledPcieEntries* qvkylsim_cabledPcieEntries(void)
+{
+    return &qvsim::kEntries;
+}

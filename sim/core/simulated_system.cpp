@@ -1,0 +1,182 @@
+#include "simulated_system.h"
+
+#include "default_topology.h"
+#include "json_position.h"
+#include "qvkylsim/control.h"
+#include "topology_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace qvsim {
+
+SimulatedSystem& SimulatedSystem::instance()
+{
+    static SimulatedSystem system;
+    return system;
+}
+
+SimulatedSystem::SimulatedSystem()
+{
+    const char* named = std::getenv("QVKYL_SIM_TOPOLOGY");
+    if (named != nullptr && *named != '\0')
+        loadTopologyFile(named);
+    else
+        loadDefaultTopology();
+}
+
+void SimulatedSystem::lookAtTopologyFile(bool now)
+{
+    if (m_watch && m_watch->hasChanged(now)) loadWatchedFile();
+}
+
+int32_t SimulatedSystem::loadTopologyFile(const std::string& path)
+{
+    // The watch takes the file's stamp before the file is read, so a change made while it is
+    // read is seen later.
+    m_watch.emplace(pathFromUtf8(path));
+    m_watchedName = path;
+    return loadWatchedFile();
+}
+
+int32_t SimulatedSystem::loadTopologyText(std::string_view text)
+{
+    m_watch.reset();
+    return loadText(text, "topology text");
+}
+
+int32_t SimulatedSystem::loadDefaultTopology()
+{
+    m_watch.reset();
+    return loadText(kDefaultTopology, "built-in topology");
+}
+
+int32_t SimulatedSystem::loadWatchedFile()
+{
+    std::string error;
+    const auto text = readTopologyFile(m_watch->path(), error);
+    if (!text) return refuse(m_watchedName + ": " + error);
+    return loadText(*text, m_watchedName);
+}
+
+int32_t SimulatedSystem::loadText(std::string_view text, const std::string& source)
+{
+    auto outcome = readTopology(text);
+    if (const auto* refusal = std::get_if<TopologyRefusal>(&outcome)) {
+        const TextPosition position = positionOf(text, refusal->offset);
+        return refuse(source + ":" + std::to_string(position.line) + ":" +
+                      std::to_string(position.column) + ": " + refusal->reason);
+    }
+    install(std::move(std::get<Topology>(outcome)));
+    m_hardwarePresent = true;
+    m_topologyError.clear();
+    invalidateChassisSessions();
+    return QVKYLSIM_OK;
+}
+
+int32_t SimulatedSystem::refuse(const std::string& reason)
+{
+    std::fprintf(stderr, "qvkylsim: topology refused: %s\n", reason.c_str());
+    m_topologyError = reason;
+    install(Topology{});
+    m_hardwarePresent = false;
+    invalidateChassisSessions();
+    return QVKYLSIM_E_TOPOLOGY_REFUSED;
+}
+
+void SimulatedSystem::install(Topology next)
+{
+    // Devices keep their handles by name, bridges by slot path and cards by location, over every
+    // load of the process: a topology refused in between (a file saved half-written) loses
+    // nothing. A name given twice keeps its handle for its first device only.
+    std::set<uint32_t> given;
+    for (LinkDevice& device : next.devices) {
+        device.handle = 0;
+        if (const std::string* name = device.name()) {
+            const auto [known, added] = m_deviceHandleByName.try_emplace(*name, m_nextDeviceHandle);
+            if (added) ++m_nextDeviceHandle;
+            if (given.insert(known->second).second) device.handle = known->second;
+        }
+        if (device.handle == 0) device.handle = m_nextDeviceHandle++;
+    }
+
+    for (Bridge& bridge : next.bridges) {
+        const auto [known, added] =
+            m_bridgeHandleByPath.try_emplace(bridge.path.text(), m_nextBridgeHandle);
+        if (added) ++m_nextBridgeHandle;
+        bridge.handle = known->second;
+    }
+
+    // Cards without an identifier of their own take the one last used at their location, when no
+    // other card has it, or the lowest free one.
+    const auto locationOf = [](const CabledPcieCard& card) {
+        return (uint32_t{card.bus} << 16) | (uint32_t{card.device} << 8) | card.function;
+    };
+    std::set<uint16_t> taken;
+    for (const CabledPcieCard& card : next.cards)
+        if (card.id) taken.insert(*card.id);
+    for (CabledPcieCard& card : next.cards) {
+        const auto known = m_cardIdByLocation.find(locationOf(card));
+        if (!card.id && known != m_cardIdByLocation.end() && taken.insert(known->second).second)
+            card.id = known->second;
+    }
+    uint16_t candidate = 1;
+    for (CabledPcieCard& card : next.cards) {
+        if (!card.id) {
+            while (taken.count(candidate) > 0)
+                ++candidate;
+            card.id = candidate;
+            taken.insert(candidate);
+        }
+        m_cardIdByLocation[locationOf(card)] = *card.id;
+    }
+
+    m_topology = std::move(next);
+
+    // Opens of what is gone are gone with it.
+    for (auto& [session, opens] : m_cabledSessions.all())
+        std::erase_if(opens,
+                      [&](const auto& open) { return m_topology.findCard(open.first) == nullptr; });
+    for (auto& [session, opens] : m_bridgeSessions.all())
+        std::erase_if(
+            opens, [&](const auto& open) { return m_topology.findBridge(open.first) == nullptr; });
+}
+
+void SimulatedSystem::reset()
+{
+    m_calls.reset();
+    m_firmwareLog.clear();
+    m_firmwareLoadsHeld = false;
+    ++m_resetEpoch;
+    m_linkSessions.clear();
+    m_bridgeSessions.clear();
+    m_cabledSessions.clear();
+    m_chassisHandles.forgetAll();
+    loadDefaultTopology();
+    m_signal.notify_all();
+}
+
+void SimulatedSystem::holdFirmwareLoads(bool hold)
+{
+    m_firmwareLoadsHeld = hold;
+    m_signal.notify_all();
+}
+
+uint16_t SimulatedSystem::newCardId()
+{
+    uint16_t candidate = 1;
+    while (m_topology.findCard(candidate) != nullptr)
+        ++candidate;
+    return candidate;
+}
+
+uint32_t SimulatedSystem::invalidateChassisSessions()
+{
+    const uint32_t count = m_chassisHandles.invalidateSessions();
+    m_signal.notify_all();
+    return count;
+}
+
+} // namespace qvsim

@@ -1,0 +1,110 @@
+// The one simulated KYL system of the process, shared by the four driver libraries and the
+// control interface. All its state sits behind one lock; every function here except instance(),
+// lock() and signal() expects the caller to hold it.
+#pragma once
+
+#include "call_behaviour.h"
+#include "chassis_handles.h"
+#include "firmware_log.h"
+#include "session_table.h"
+#include "topology.h"
+#include "topology_file.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvsim {
+
+class SimulatedSystem {
+public:
+    // Made on first use with the topology that QVKYL_SIM_TOPOLOGY names, or the default.
+    static SimulatedSystem& instance();
+
+    SimulatedSystem(const SimulatedSystem&) = delete;
+    SimulatedSystem& operator=(const SimulatedSystem&) = delete;
+
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
+
+    // Notified whenever something a waiting thread may wait for happens: a call, an
+    // invalidation, a cancel, a release of held firmware loads, a reset.
+    std::condition_variable& signal() noexcept { return m_signal; }
+
+    // Reloads the watched topology file when it has changed (looking at most every 100 ms,
+    // unless now is set); a reload is a chassis change.
+    void lookAtTopologyFile(bool now = false);
+
+    // Each answers QVKYLSIM_OK, or QVKYLSIM_E_TOPOLOGY_REFUSED after printing the reason once to
+    // standard error, keeping it and emptying the system. Every load is a chassis change.
+    int32_t loadTopologyFile(const std::string& path);
+    int32_t loadTopologyText(std::string_view text);
+    int32_t loadDefaultTopology();
+
+    // A fresh start with the default topology: see qvkylsim_reset.
+    void reset();
+
+    // Empty unless the last topology was refused.
+    const std::string& topologyError() const noexcept { return m_topologyError; }
+    // False while a refused topology leaves the system without hardware.
+    bool hardwarePresent() const noexcept { return m_hardwarePresent; }
+
+    Topology& topology() noexcept { return m_topology; }
+    CallBehaviour& calls() noexcept { return m_calls; }
+    SessionTable<NoSessionState>& linkSessions() noexcept { return m_linkSessions; }
+    SessionTable<OpenCounts<uint32_t>>& bridgeSessions() noexcept { return m_bridgeSessions; }
+    SessionTable<OpenCounts<uint16_t>>& cabledSessions() noexcept { return m_cabledSessions; }
+    ChassisHandles& chassisHandles() noexcept { return m_chassisHandles; }
+    FirmwareLog& firmwareLog() noexcept { return m_firmwareLog; }
+
+    bool firmwareLoadsHeld() const noexcept { return m_firmwareLoadsHeld; }
+    void holdFirmwareLoads(bool hold);
+    // Changes at every reset, so that a waiting call can tell it must give up.
+    uint64_t resetEpoch() const noexcept { return m_resetEpoch; }
+
+    uint32_t newDeviceHandle() noexcept { return m_nextDeviceHandle++; }
+    // An identifier no card has; there is always one, since a topology holds at most kMaxCards.
+    uint16_t newCardId();
+
+    // Marks every open chassis session invalidated and wakes their waits.
+    uint32_t invalidateChassisSessions();
+
+private:
+    SimulatedSystem();
+
+    int32_t loadText(std::string_view text, const std::string& source);
+    int32_t loadWatchedFile();
+    int32_t refuse(const std::string& reason);
+    // Takes the new topology in, keeping the handles and identifiers of what stays.
+    void install(Topology next);
+
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+
+    Topology m_topology;
+    bool m_hardwarePresent = true;
+    std::string m_topologyError;
+    std::optional<TopologyFileWatch> m_watch;
+    std::string m_watchedName; // the file's name as it was given
+
+    CallBehaviour m_calls;
+    SessionTable<NoSessionState> m_linkSessions{0x4C4D0001};
+    SessionTable<OpenCounts<uint32_t>> m_bridgeSessions{0x50420001};
+    SessionTable<OpenCounts<uint16_t>> m_cabledSessions{0x43500001};
+    ChassisHandles m_chassisHandles;
+    FirmwareLog m_firmwareLog;
+    bool m_firmwareLoadsHeld = false;
+    uint64_t m_resetEpoch = 0;
+
+    uint32_t m_nextDeviceHandle = 0x4B590001;
+    uint32_t m_nextBridgeHandle = 0x42520001;
+    // What each name, slot path and location was given, for the loads to come.
+    std::map<std::string, uint32_t> m_deviceHandleByName;
+    std::map<std::string, uint32_t> m_bridgeHandleByPath;
+    std::map<uint32_t, uint16_t> m_cardIdByLocation;
+};
+
+} // namespace qvsim

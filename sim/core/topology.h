@@ -1,0 +1,88 @@
+// The simulated hardware as a topology describes it: link-manager devices, PCI bridges,
+// cabled-PCIe cards and PXI chassis. Handles and identifiers that the topology leaves open are
+// given by the simulated system when it installs the topology.
+#pragma once
+
+#include "slot_path.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qvsim {
+
+// A link-manager attribute: an integer or a text.
+using LinkAttribute = std::variant<int32_t, std::string>;
+
+struct LinkDevice {
+    uint32_t handle = 0;
+    std::map<uint32_t, LinkAttribute> attributes;
+    std::optional<uint32_t> chassis; // number of the chassis the device sits in
+    std::optional<uint32_t> slot;    // its slot there
+
+    // The device's name attribute, when it has a text one.
+    const std::string* name() const;
+};
+
+struct Bridge {
+    uint32_t handle = 0;
+    SlotPath path;
+    uint8_t bus = 0;
+    uint8_t device = 0;
+    uint8_t function = 0;
+    std::optional<uint8_t> secondaryBus;
+    std::array<uint32_t, 4> ids{}; // vendor, device, subsystem vendor, subsystem
+    std::map<uint32_t, uint32_t> attributes;
+};
+
+struct FirmwareBehaviour {
+    uint32_t loadDelayMs = 0;
+    int32_t loadFailureStatus = 0; // 0: loads succeed
+    // Whether applying makes the version of the first staged image the card's version text.
+    bool applySetsVersion = true;
+};
+
+struct StagedImage {
+    uint32_t target = 0;
+    uint32_t version = 0;
+};
+
+struct CabledPcieCard {
+    std::optional<uint16_t> id;
+    uint8_t bus = 0;
+    uint8_t device = 0;
+    uint8_t function = 0;
+    std::map<uint32_t, std::string> texts;
+    std::map<uint32_t, uint32_t> numbers;
+    FirmwareBehaviour firmware;
+    std::vector<StagedImage> staged; // loaded since the last apply
+};
+
+// More cards than a host could hold; the limit leaves every card a 16-bit identifier.
+inline constexpr std::size_t kMaxCards = 4096;
+
+struct Chassis {
+    uint32_t number = 0;
+    std::string text;
+    uint32_t slotCount = 18;
+    uint32_t triggerBridgeCount = 0;
+};
+
+struct Topology {
+    std::vector<LinkDevice> devices;
+    std::vector<Bridge> bridges;
+    std::vector<CabledPcieCard> cards;
+    std::vector<Chassis> chassis;
+
+    LinkDevice* findDevice(uint32_t handle);
+    Bridge* findBridge(uint32_t handle);
+    CabledPcieCard* findCard(uint16_t id);
+    CabledPcieCard* findCardAt(uint8_t bus, uint8_t device, uint8_t function);
+    Chassis* findChassis(uint32_t number);
+};
+
+} // namespace qvsim

@@ -1,0 +1,198 @@
+/* The control interface of the simulated KYL system, for tests and tools.
+ *
+ * One simulated system lives in the qvkylsim library (qvkylsim.dll on Windows, libqvkylsim.so
+ * elsewhere) and is shared by the four driver libraries that stand in for the real ones. At start
+ * it holds the topology named by the environment variable QVKYL_SIM_TOPOLOGY (a JSON file) or,
+ * without it, the built-in default: a PCIe-KX16 host card, a plain host card, a switchbox in a
+ * chassis and a system controller.
+ *
+ * Every function may be called from any thread at any time, also while the driver libraries are
+ * in use. Functions answering int32_t answer QVKYLSIM_OK or one of the QVKYLSIM_E codes. Texts
+ * are NUL-terminated UTF-8. Driver functions are named by their exported names, for instance
+ * "kylManager_getDeviceHandles" or "qvqpxi_waitForSessionInvalidation". */
+#ifndef QVKYLSIM_CONTROL_H
+#define QVKYLSIM_CONTROL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef QVKYLSIM_API
+#define QVKYLSIM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QVKYLSIM_OK 0
+#define QVKYLSIM_E_INVALID_ARGUMENT (-1)
+#define QVKYLSIM_E_NOT_FOUND (-2)
+#define QVKYLSIM_E_TOPOLOGY_REFUSED (-3)
+#define QVKYLSIM_E_TIMEOUT (-4)
+#define QVKYLSIM_E_UNKNOWN_FUNCTION (-5)
+#define QVKYLSIM_E_NOT_APPLICABLE (-6)
+#define QVKYLSIM_E_BUFFER_TOO_SMALL (-7)
+#define QVKYLSIM_E_OUT_OF_MEMORY (-8)
+
+/* How long an injected status or fault lasts. */
+#define QVKYLSIM_ONCE 1
+#define QVKYLSIM_ALWAYS 2
+
+/* ---- Topology ------------------------------------------------------------------------------ */
+
+/* Loads a topology file and watches it: while the process runs, a change of the file's time or
+ * size reloads it and counts as a chassis change. A topology that cannot be read is refused: the
+ * reason (file, line, column) is printed once to standard error and kept (see
+ * qvkylsim_getTopologyError), the system then holds no hardware, and the answer is
+ * QVKYLSIM_E_TOPOLOGY_REFUSED. The file stays watched either way. */
+QVKYLSIM_API int32_t qvkylsim_loadTopologyFile(const char* path);
+
+/* The same for a topology given as JSON text; nothing is watched. */
+QVKYLSIM_API int32_t qvkylsim_loadTopologyText(const char* json);
+
+/* The built-in default topology; nothing is watched. */
+QVKYLSIM_API int32_t qvkylsim_resetTopology(void);
+
+/* Everything back to a fresh start with the built-in default: no watched file, no injected
+ * status or fault, call counts 0, no firmware events, firmware loads not held, every session and
+ * handle of the four libraries forgotten (a thread blocked in a chassis wait returns). */
+QVKYLSIM_API int32_t qvkylsim_reset(void);
+
+/* Why the last topology was refused, as "file:line:column: reason"; empty when it was not.
+ * Copies at most size - 1 bytes and a NUL into buffer (when size is not 0) and answers the length
+ * of the whole text. */
+QVKYLSIM_API size_t qvkylsim_getTopologyError(char* buffer, size_t size);
+
+/* ---- Link-manager devices ------------------------------------------------------------------ */
+
+/* Adds a device at the end of the device list with its kind and, when name is not null, its
+ * name; writes its new handle. */
+QVKYLSIM_API int32_t qvkylsim_addDevice(int32_t kind, const char* name, uint32_t* handle);
+QVKYLSIM_API int32_t qvkylsim_removeDevice(uint32_t handle);
+/* The first device with that name. */
+QVKYLSIM_API int32_t qvkylsim_findDevice(const char* name, uint32_t* handle);
+
+/* Sets an attribute (replacing one of the other type) or removes it, so that reading it answers
+ * "unavailable". */
+QVKYLSIM_API int32_t qvkylsim_setDeviceAttributeI32(uint32_t handle, uint32_t attribute,
+                                                    int32_t value);
+QVKYLSIM_API int32_t qvkylsim_setDeviceAttributeText(uint32_t handle, uint32_t attribute,
+                                                     const char* text);
+QVKYLSIM_API int32_t qvkylsim_removeDeviceAttribute(uint32_t handle, uint32_t attribute);
+
+/* The text of a chassis; a switchbox in that chassis reports it as its chassis text unless it
+ * has one of its own. Does not invalidate the chassis sessions by itself. */
+QVKYLSIM_API int32_t qvkylsim_setChassisText(uint32_t number, const char* text);
+
+/* ---- Cabled-PCIe cards --------------------------------------------------------------------- */
+
+/* Adds a card at a PCI location and writes its identifier. */
+QVKYLSIM_API int32_t qvkylsim_addCabledPcieCard(uint8_t bus, uint8_t device, uint8_t function,
+                                                uint16_t* id);
+QVKYLSIM_API int32_t qvkylsim_removeCabledPcieCard(uint16_t id);
+QVKYLSIM_API int32_t qvkylsim_findCabledPcieCard(uint8_t bus, uint8_t device, uint8_t function,
+                                                 uint16_t* id);
+QVKYLSIM_API int32_t qvkylsim_setCardAttributeText(uint16_t id, uint32_t attribute,
+                                                   const char* text);
+QVKYLSIM_API int32_t qvkylsim_setCardAttributeU32(uint16_t id, uint32_t attribute, uint32_t value);
+QVKYLSIM_API int32_t qvkylsim_removeCardAttribute(uint16_t id, uint32_t attribute);
+
+/* How loading a firmware image into the card behaves: it takes delayMs milliseconds and then
+ * answers failureStatus when that is negative (the image is then not staged), or succeeds when
+ * it is 0. */
+QVKYLSIM_API int32_t qvkylsim_setFirmwareLoad(uint16_t id, uint32_t delayMs, int32_t failureStatus);
+
+/* While held (hold not 0), every firmware load waits before it does anything until the hold is
+ * lifted or the system is reset. */
+QVKYLSIM_API int32_t qvkylsim_holdFirmwareLoads(int32_t hold);
+
+/* What the driver was asked to do with firmware, in order. */
+#define QVKYLSIM_FIRMWARE_LOADED 1      /* an image was staged */
+#define QVKYLSIM_FIRMWARE_LOAD_FAILED 2 /* a load answered its failure status */
+#define QVKYLSIM_FIRMWARE_APPLIED 3     /* the staged images were applied */
+
+typedef struct QvKylSimFirmwareEvent {
+    int32_t kind;   /* QVKYLSIM_FIRMWARE_... */
+    int32_t status; /* what the driver answered */
+    uint16_t cardId;
+    uint8_t option;      /* applied: the option byte */
+    uint32_t target;     /* loaded, load failed: the image target */
+    uint32_t version;    /* loaded, load failed: the image version */
+    uint64_t byteCount;  /* loaded, load failed: the image's size */
+    uint32_t imageCount; /* applied: how many images were staged */
+} QvKylSimFirmwareEvent;
+
+QVKYLSIM_API size_t qvkylsim_getFirmwareEventCount(void);
+QVKYLSIM_API int32_t qvkylsim_getFirmwareEvent(size_t index, QvKylSimFirmwareEvent* event);
+/* The image bytes of a loaded or failed load. With buffer null, or size smaller than the image:
+ * size becomes the image's size and the answer is QVKYLSIM_E_BUFFER_TOO_SMALL (QVKYLSIM_OK for
+ * an empty image); otherwise the bytes are copied and size set to their count. */
+QVKYLSIM_API int32_t qvkylsim_getFirmwareEventBytes(size_t index, uint8_t* buffer, uint64_t* size);
+QVKYLSIM_API void qvkylsim_clearFirmwareEvents(void);
+
+/* ---- Chassis ------------------------------------------------------------------------------- */
+
+/* Invalidates every open chassis session, as a chassis change does; writes how many there were
+ * when count is not null. */
+QVKYLSIM_API int32_t qvkylsim_invalidateChassisSessions(uint32_t* count);
+
+/* ---- Calls --------------------------------------------------------------------------------- */
+
+/* Makes a driver function answer status, after skipCalls calls that behave as usual, once or
+ * always. A negative status makes the call fail without any effect (its outputs untouched; a
+ * chassis query function sets the status in the caller's record and answers 0). A status of 0
+ * or above lets the call work and replaces its answer when that is not a failure. Functions
+ * that answer nothing (qvqpxi_close, qvqpxi_destroyItemContainer,
+ * qvqpxi_cancelWaitForInvalidation) answer QVKYLSIM_E_NOT_APPLICABLE. */
+QVKYLSIM_API int32_t qvkylsim_injectStatus(const char* function, int32_t status, uint32_t skipCalls,
+                                           int32_t mode);
+/* Removes the injected status of one function, or of all when function is null. */
+QVKYLSIM_API int32_t qvkylsim_clearInjectedStatus(const char* function);
+
+/* Misbehaviour within what a real library might do, acting on the function's next calls that
+ * write into a caller's buffer (not on size queries):
+ * - QVKYLSIM_FAULT_TEXT_WITHOUT_NUL: the text fills the whole buffer (256 bytes for the link
+ *   manager, the given size otherwise) and no NUL is written;
+ * - QVKYLSIM_FAULT_SIZE_GROWS: the list or text has grown by amount entries or bytes since the
+ *   size query, so the fetch answers the function's buffer-too-small status and the new size;
+ * - QVKYLSIM_FAULT_COUNT_EXCEEDS_BUFFER: the fetch succeeds but reports a count or size amount
+ *   larger than the buffer it was given (it never writes outside that buffer).
+ * Functions: kylManager_getDeviceAttributeUTF8 (text), kylManager_getDeviceHandles (lists),
+ * QvPciBrd_FindBridgesByPciIds, QvPciBrd_GetBridgeChildren, QvPciBrd_GetBusChildren,
+ * QvPciBrd_GetRootBuses (lists), QvPciBrd_GetBridgeSlotPath (all three), CabledPcie_GetDevices
+ * (lists), CabledPcie_GetAttributeUTF8 (all three); others answer QVKYLSIM_E_NOT_APPLICABLE. */
+#define QVKYLSIM_FAULT_TEXT_WITHOUT_NUL 1
+#define QVKYLSIM_FAULT_SIZE_GROWS 2
+#define QVKYLSIM_FAULT_COUNT_EXCEEDS_BUFFER 3
+
+QVKYLSIM_API int32_t qvkylsim_injectFault(const char* function, int32_t fault, uint32_t amount,
+                                          int32_t mode);
+/* Removes the fault of one function, or of all when function is null. */
+QVKYLSIM_API int32_t qvkylsim_clearFaults(const char* function);
+
+/* How often a driver function was called since the last reset. */
+QVKYLSIM_API int32_t qvkylsim_getCallCount(const char* function, uint64_t* count);
+QVKYLSIM_API void qvkylsim_resetCallCounts(void);
+/* Blocks until the function has been called at least count times, or answers
+ * QVKYLSIM_E_TIMEOUT after timeoutMs milliseconds. */
+QVKYLSIM_API int32_t qvkylsim_waitForCallCount(const char* function, uint64_t count,
+                                               uint32_t timeoutMs);
+
+/* What is open now in the four libraries. */
+typedef struct QvKylSimOpenCounts {
+    uint32_t linkManagerSessions;
+    uint32_t bridgeSessions;
+    uint32_t bridgeOpens;
+    uint32_t cabledPcieSessions;
+    uint32_t cabledPcieDeviceOpens;
+    uint32_t chassisSessions; /* distinct sessions with an open handle */
+    uint32_t chassisHandles;  /* every open handle: sessions, items, containers */
+} QvKylSimOpenCounts;
+
+QVKYLSIM_API int32_t qvkylsim_getOpenCounts(QvKylSimOpenCounts* counts);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* QVKYLSIM_CONTROL_H */
