@@ -1,0 +1,52 @@
+#include "qvplat/protons/thread/thread_record.h"
+
+#include "status/platform_codes.h"
+
+namespace nQvKylConfixExpert_15_0::nQVPLAT000 {
+
+void startThread(tThreadEntry entry, void* context, tThreadRecord& record, const char* name,
+                 qverr::tPlatStatus& status) noexcept
+{
+    if (status.isError()) return;
+    record.started = false;
+    record.running = false;
+    record.context = context;
+    record.entry = entry;
+
+    uint32_t threadId = 0;
+    quarks::tThreadHandle handle = quarks::createThread(entry, context, threadId);
+    if (handle == nullptr) {
+        QVPLAT_SET(status, qverr::kPlatErrSystemCall);
+        return;
+    }
+    record.threadId = threadId;
+    record.handle = handle;
+    record.started = true;
+
+    if (quarks::threadPriority(handle) != quarks::kThreadPriorityNormal &&
+        !quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal))
+        QVPLAT_SET(status, qverr::kPlatErrSystemCall);
+
+    quarks::setThreadName(handle, threadId, name);
+
+    // The thread runs from here on whatever the status says, so it counts as running until its
+    // owner has waited for it, and a controller refuses to start a second one over it.
+    record.running = true;
+}
+
+void joinThread(tThreadRecord& record) noexcept
+{
+    if (!record.started) return;
+    quarks::waitForThread(record.handle);
+    record.running = false;
+}
+
+void closeThread(tThreadRecord& record) noexcept
+{
+    if (record.started) quarks::closeThreadHandle(record.handle);
+    record.handle = nullptr;
+    record.threadId = 0;
+    record.started = false;
+}
+
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000

@@ -1,0 +1,63 @@
+// Helpers of the thread tests: a count that threads raise and a test waits on, and the check of a
+// thread's name as the platform reports it.
+#pragma once
+
+#include "qvplat/quarks/thread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace threadtest {
+
+// Long enough never to run out on a working system, short enough that a fault fails the test
+// instead of hanging the run.
+constexpr std::chrono::seconds kDeadline{60};
+
+class WaitableCount {
+public:
+    // Notifies under the lock, so that a waiter may destroy the count as soon as it sees the value.
+    void add()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_value;
+        m_changed.notify_all();
+    }
+
+    // Waits until the count has reached value; false when the deadline passed first.
+    bool waitFor(int value)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, kDeadline, [&] { return m_value >= value; });
+    }
+
+    int value()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_value;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_value = 0;
+};
+
+// The calling thread's name, or nothing when the platform cannot tell.
+inline std::optional<std::string> currentThreadName()
+{
+    char name[64] = {};
+    if (!nQvKylConfixExpert_15_0::nQVPLAT000::quarks::currentThreadName(name, sizeof name))
+        return std::nullopt;
+    return std::string(name);
+}
+
+// Whether a reported name is the given one, whole or cut to the 15 characters POSIX keeps.
+inline bool isPlatformName(const std::string& reported, const std::string& name)
+{
+    return reported == name || (name.size() > 15 && reported == name.substr(0, 15));
+}
+
+} // namespace threadtest
