@@ -1,0 +1,7 @@
+#include "confixcpp/item/item.h"
+
+namespace confixcpp {
+
+Item::~Item() = default;
+
+} // namespace confixcpp
