@@ -36,11 +36,18 @@ uint32_t tagOf(int index)
     return kFirstTag + uint32_t(index) * kTagStep;
 }
 
-// Value i has the type code i % 7 + 1, as an item's bag mixes them.
-CQVComPtr<CcxDynamicPropertyBagObject> mixedBag()
+// A new bag, called through its interface as a host calls it.
+CQVComPtr<IcxSysPropertyBag4> newBag()
 {
     CQVComPtr<CcxDynamicPropertyBagObject> bag;
     CcxDynamicPropertyBagObject::CreateInstance(bag);
+    return bag;
+}
+
+// Value i has the type code i % 7 + 1, as an item's bag mixes them.
+CQVComPtr<IcxSysPropertyBag4> mixedBag()
+{
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
     for (int i = 0; i < kValues; ++i) {
         const uint32_t tag = tagOf(i);
         switch (i % 7) {
@@ -135,7 +142,7 @@ ReferenceMap deepCopy(const ReferenceMap& source)
 
 void BM_BagClone(benchmark::State& state)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> bag = mixedBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag();
     for (auto _ : state) {
         IcxSysPropertyBag* copy = nullptr;
         bag->Clone(&copy);
@@ -159,7 +166,7 @@ BENCHMARK(BM_ReferenceMapDeepCopy);
 
 void BM_BagGetString(benchmark::State& state)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> bag = mixedBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag();
     const uint32_t tag = tagOf(5);
     for (auto _ : state) {
         BSTR text = nullptr;
@@ -172,7 +179,7 @@ BENCHMARK(BM_BagGetString);
 
 void BM_BagGetLong(benchmark::State& state)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> bag = mixedBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag();
     const uint32_t tag = tagOf(1);
     for (auto _ : state) {
         int32_t value = 0;
@@ -186,8 +193,7 @@ BENCHMARK(BM_BagGetLong);
 void BM_TagEnumNext(benchmark::State& state)
 {
     constexpr uint32_t kTags = 4000;
-    CQVComPtr<CcxDynamicPropertyBagObject> bag;
-    CcxDynamicPropertyBagObject::CreateInstance(bag);
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
     for (uint32_t i = 0; i < kTags; ++i)
         bag->SetULong(i * 3, i);
     CQVComPtr<IcxSysEnumPropertyTag> tags;

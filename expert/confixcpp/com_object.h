@@ -1,6 +1,7 @@
 // CQVComObject<T>: the class that is instantiated for a COM-style object class T. It answers
 // QueryInterface through T's interface map, counts references through T's object root and
-// destroys itself when the last one is dropped.
+// destroys itself when the last one is dropped. It also counts the objects of its class that
+// exist, so that one can see an object handed to a host end with the host's last Release.
 #pragma once
 
 #include "com_object_root.h"
@@ -9,6 +10,7 @@
 
 #include <qvkylcfe/cxbase.h>
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -17,6 +19,7 @@ public:
     template <typename... Args>
     explicit CQVComObject(Args&&... args) : T(std::forward<Args>(args)...)
     {
+        s_live.fetch_add(1, std::memory_order_relaxed);
     }
 
     // The three operations of IUnknown, shared by every face of T.
@@ -66,6 +69,11 @@ public:
         return result;
     }
 
+    // How many objects of this class exist: made and not yet destroyed.
+    static long LiveCount() noexcept { return s_live.load(std::memory_order_relaxed); }
+
 private:
-    ~CQVComObject() = default; // only Release destroys
+    ~CQVComObject() { s_live.fetch_sub(1, std::memory_order_relaxed); } // only Release destroys
+
+    inline static std::atomic<long> s_live{0};
 };

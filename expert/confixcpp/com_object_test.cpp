@@ -135,6 +135,30 @@ TEST(ComObject, CreateInstanceMakesAnObjectWithoutReferences)
     EXPECT_EQ(lifetime.live(), 0);
 }
 
+TEST(ComObject, LiveCountFollowsTheObjectsOfItsClass)
+{
+    Lifetime lifetime;
+    const long before = WidgetObject::LiveCount();
+    WidgetObject* first = nullptr;
+    WidgetObject* second = nullptr;
+    ASSERT_EQ(WidgetObject::CreateInstance(&first, lifetime), S_OK);
+    ASSERT_EQ(WidgetObject::CreateInstance(&second, lifetime), S_OK);
+    EXPECT_EQ(WidgetObject::LiveCount(), before + 2);
+    WidgetObject* refused = nullptr;
+    EXPECT_EQ(
+        WidgetObject::CreateInstance(&refused, lifetime, Behaviour{.throwOnConstruction = true}),
+        E_FAIL);
+    EXPECT_EQ(WidgetObject::LiveCount(), before + 2) << "an object never made is not counted";
+    first->AddRef();
+    second->AddRef();
+    second->AddRef();
+    EXPECT_EQ(first->Release(), 0u);
+    EXPECT_EQ(second->Release(), 1u);
+    EXPECT_EQ(WidgetObject::LiveCount(), before + 1);
+    EXPECT_EQ(second->Release(), 0u);
+    EXPECT_EQ(WidgetObject::LiveCount(), before);
+}
+
 TEST(ComObject, CreateInstanceWithANullOutMakesNothing)
 {
     Lifetime lifetime;

@@ -21,7 +21,8 @@ int32_t toResult(Expert* expert) noexcept
     } catch (const std::exception&) {
         return E_FAIL;
     } catch (long result) {
-        // Codes thrown this way are HRESULTs; a 64-bit long keeps them in its low 32 bits.
+        // Codes thrown this way (throwResult) are HRESULTs; a 64-bit long keeps them in its low
+        // 32 bits.
         return static_cast<int32_t>(result);
     } catch (...) {
         return E_FAIL;

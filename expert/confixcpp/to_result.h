@@ -18,8 +18,8 @@ namespace confixcpp {
 //
 // With an expert, its translateException answers first. Whatever it rethrows (and whatever is in
 // flight when there is no expert) maps in this order: std::bad_alloc E_OUTOFMEMORY, an
-// HResultException its code, any other std::exception E_FAIL, a thrown long its value, anything
-// else E_FAIL. No exception leaves.
+// HResultException its code, any other std::exception E_FAIL, a thrown long (throwResult,
+// thrown_result.h) its value, anything else E_FAIL. No exception leaves.
 int32_t toResult(Expert* expert) noexcept;
 
 } // namespace confixcpp

@@ -2,6 +2,7 @@
 
 #include "confixcpp/exceptions.h"
 #include "confixcpp/testing/stub_expert.h"
+#include "confixcpp/thrown_result.h"
 #include "failing_allocator.h"
 #include "status/exception.h"
 
@@ -49,6 +50,8 @@ const Case kClauses[] = {
     {"qverr::Exception", [] { QVERR_THROW(-388804); }, 0x80004005},
     {"long failure", [] { throw static_cast<long>(CX_E_DIAG_UNSUPPORTED); }, 0x80040376},
     {"long success", [] { throw 1L; }, 0x00000001},
+    // HRESULT is long on Windows and int elsewhere: the code survives on both.
+    {"throwResult", [] { confixcpp::throwResult(CX_E_REFRESH_PENDING); }, 0x80040377},
     {"int", [] { throw 7; }, 0x80004005},
     {"unrelated class", [] { throw Unrelated(); }, 0x80004005},
 };

@@ -161,12 +161,19 @@ inline void fillOneOfEach(IcxSysPropertyBag3* bag, uint32_t base)
     ASSERT_EQ(bag->SetString(base + 8, nullptr), S_OK);
 }
 
-// A new bag, uncounted, with one reference.
-inline CQVComPtr<CcxDynamicPropertyBagObject> newBag()
+// A new bag, uncounted, with one reference, as the expert's own code holds it (CopyFrom is not
+// part of the interface).
+inline CQVComPtr<CcxDynamicPropertyBagObject> newBagObject()
 {
     CQVComPtr<CcxDynamicPropertyBagObject> bag;
     EXPECT_EQ(CcxDynamicPropertyBagObject::CreateInstance(bag), S_OK);
     return bag;
+}
+
+// The same, as a host holds it: through the newest interface.
+inline CQVComPtr<IcxSysPropertyBag4> newBag()
+{
+    return newBagObject();
 }
 
 } // namespace propbagtest

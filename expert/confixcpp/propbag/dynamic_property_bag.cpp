@@ -391,7 +391,10 @@ HRESULT CcxDynamicPropertyBag::copyFrom(IcxSysPropertyBag& source)
         }
     }
 
+    // A source may list a mark of a tag it no longer holds (it changed while it was read, or it
+    // is a host's bag): only tags that arrived keep their mark.
     CqvCSLock hold(m_lock);
+    std::erase_if(modified, [&](uint32_t tag) { return !m_values.contains(tag); });
     m_modified.swap(modified);
     return S_OK;
 }

@@ -37,7 +37,7 @@ void countRounds(IcxSysPropertyBag4* bag, int& mismatches)
 
 TEST(BagConcurrencyTest, LockMakesSeveralCallsOneStepForOtherThreads)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> bag = newBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
     ASSERT_EQ(bag->SetLong(kCount, 0), S_OK);
     ASSERT_EQ(bag->SetLong(kMirror, 0), S_OK);
     int mismatches[2] = {};
@@ -56,7 +56,7 @@ TEST(BagConcurrencyTest, LockMakesSeveralCallsOneStepForOtherThreads)
 // not reach it.
 TEST(BagConcurrencyTest, SnapshotsAndClonesTakenDuringWritesAreWhole)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> bag = newBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
     fillOneOfEach(bag.Get(), 0x100);
     std::thread writer([&] {
         for (int round = 0; round < kRounds; ++round) {
@@ -82,7 +82,7 @@ TEST(BagConcurrencyTest, SnapshotsAndClonesTakenDuringWritesAreWhole)
 
 TEST(BagConcurrencyTest, ClonesOfOneEnumeratorWalkOnSeveralThreads)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> bag = newBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
     for (uint32_t tag = 0; tag < 500; ++tag)
         ASSERT_EQ(bag->SetULong(tag, tag), S_OK);
     CQVComPtr<IcxSysEnumPropertyTag> tags;

@@ -5,6 +5,7 @@
 #include "confixcpp/com_object_root.h"
 #include "confixcpp/com_thread_model.h"
 #include "confixcpp/interface_map.h"
+#include "confixcpp/propbag/enum_property_tags.h"
 #include "propbag_test_support.h"
 
 #include <qvkylcfe/cxpropbag.h>
@@ -108,19 +109,39 @@ CQVComPtr<IcxSysPropertyBag> firstVersionOf(IcxSysPropertyBag* inner, uint32_t o
     return made;
 }
 
+// A bag whose modified tags list one it does not hold, as a host's bag might, or one of ours read
+// while another thread removed the tag.
+class BagMarkingAnAbsentTag : public CcxDynamicPropertyBag {
+public:
+    static constexpr uint32_t kAbsentTag = 0x555;
+
+    STDMETHODIMP EnumModifiedTags(IcxSysEnumPropertyTag** tags) noexcept override
+    {
+        if (tags == nullptr) return E_POINTER;
+        CQVComPtr<IcxSysEnumPropertyTag> marks;
+        const HRESULT result = CcxDynamicPropertyBag::EnumModifiedTags(marks.Put());
+        if (FAILED(result)) return result;
+        std::vector<uint32_t> listed = tagsOf(marks.Get());
+        listed.push_back(kAbsentTag);
+        *tags = CcxSysEnumPropertyTagsSTL::Create({listed.begin(), listed.end()}).Detach();
+        return S_OK;
+    }
+};
+
 // A source bag with one value of every type, three of them marked modified.
 class BagCopyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fillOneOfEach(m_source.Get(), 0x100);
+        fillOneOfEach(m_source, 0x100);
         ASSERT_EQ(m_source->ClearModified(), S_OK);
         for (uint32_t tag : {0x102u, 0x106u, 0x107u})
             ASSERT_EQ(m_source->MarkModified(tag), S_OK);
-        m_before = contentsOf(m_source.Get());
+        m_before = contentsOf(m_source);
     }
 
-    CQVComPtr<CcxDynamicPropertyBagObject> m_source = newBag();
+    CQVComPtr<CcxDynamicPropertyBagObject> m_sourceObject = newBagObject();
+    IcxSysPropertyBag4* const m_source = m_sourceObject.Get(); // the host's view of it
     Contents m_before;
 };
 
@@ -129,7 +150,7 @@ TEST_F(BagCopyTest, CloneCopiesEveryValueWithoutMarks)
     CQVComPtr<IcxSysPropertyBag> copy;
     ASSERT_EQ(m_source->Clone(copy.Put()), S_OK);
     ASSERT_TRUE(copy);
-    EXPECT_NE(static_cast<void*>(copy.Get()), static_cast<void*>(m_source.Get()));
+    EXPECT_NE(static_cast<void*>(copy.Get()), static_cast<void*>(m_source));
     EXPECT_EQ(referencesOf(copy.Get()), 1u) << "the caller holds the one reference";
 
     CQVComPtr<IcxSysPropertyBag4> newest;
@@ -139,7 +160,7 @@ TEST_F(BagCopyTest, CloneCopiesEveryValueWithoutMarks)
     EXPECT_EQ(copied.modified, std::vector<uint32_t>{});
     IcxSysEnumPropertyTag* marks = nullptr;
     EXPECT_EQ(newest->EnumModifiedTags(&marks), S_FALSE);
-    EXPECT_EQ(contentsOf(m_source.Get()), m_before) << "the source is unchanged";
+    EXPECT_EQ(contentsOf(m_source), m_before) << "the source is unchanged";
 
     // The copy lives on its own.
     ASSERT_EQ(newest->SetLong(0x102, 99), S_OK);
@@ -152,16 +173,16 @@ TEST_F(BagCopyTest, CloneCopiesEveryValueWithoutMarks)
 
 TEST_F(BagCopyTest, CopyFromTheNewestInterfaceKeepsTimestampsAndMarks)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBagObject();
     ASSERT_EQ(target->SetLong(0x999, 1), S_OK) << "replaced by the copy";
-    ASSERT_EQ(target->CopyFrom(m_source.Get()), S_OK);
+    ASSERT_EQ(target->CopyFrom(m_source), S_OK);
     EXPECT_EQ(contentsOf(target.Get()), m_before);
 }
 
 TEST_F(BagCopyTest, CopyFromTheFirstInterfaceGoesThroughLocalTimeAndDropsMarks)
 {
-    CQVComPtr<IcxSysPropertyBag> firstVersion = firstVersionOf(m_source.Get());
-    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    CQVComPtr<IcxSysPropertyBag> firstVersion = firstVersionOf(m_source);
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBagObject();
     ASSERT_EQ(target->CopyFrom(firstVersion.Get()), S_OK);
     const Contents copied = contentsOf(target.Get());
     EXPECT_EQ(copied.modified, std::vector<uint32_t>{});
@@ -184,8 +205,8 @@ TEST_F(BagCopyTest, TimestampsWithoutAWayBackArriveAsNoTime)
     uint32_t tag = 0x200;
     for (const cxSysAttrTimestampUTC& time : times)
         ASSERT_EQ(m_source->SetTimestamp(tag++, time), S_OK);
-    CQVComPtr<IcxSysPropertyBag> firstVersion = firstVersionOf(m_source.Get());
-    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    CQVComPtr<IcxSysPropertyBag> firstVersion = firstVersionOf(m_source);
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBagObject();
     ASSERT_EQ(target->CopyFrom(firstVersion.Get()), S_OK);
     for (tag = 0x200; tag < 0x203; ++tag) {
         cxSysAttrTimestampUTC time = {5, 5};
@@ -196,24 +217,37 @@ TEST_F(BagCopyTest, TimestampsWithoutAWayBackArriveAsNoTime)
 
 TEST_F(BagCopyTest, CopyFromRefusesNullAndUnknownTypesAndLeavesItselfAlone)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBagObject();
     EXPECT_EQ(target->CopyFrom(nullptr), E_POINTER);
 
     // Copying a bag into itself keeps what it holds.
-    EXPECT_EQ(m_source->CopyFrom(m_source.Get()), S_OK);
-    EXPECT_EQ(contentsOf(m_source.Get()), m_before);
+    EXPECT_EQ(m_sourceObject->CopyFrom(m_source), S_OK);
+    EXPECT_EQ(contentsOf(m_source), m_before);
 
     // A type code no bag stores stops the copy; what came before it stays.
-    CQVComPtr<IcxSysPropertyBag> odd = firstVersionOf(m_source.Get(), 0x104);
+    CQVComPtr<IcxSysPropertyBag> odd = firstVersionOf(m_source, 0x104);
     EXPECT_EQ(target->CopyFrom(odd.Get()), E_FAIL);
     EXPECT_EQ(tagsOf(target.Get()), (std::vector<uint32_t>{0x101, 0x102, 0x103}));
 }
 
+TEST(BagCopyMarksTest, OnlyTagsThatArrivedKeepTheirMark)
+{
+    CQVComPtr<CQVComObject<BagMarkingAnAbsentTag>> source;
+    ASSERT_EQ(CQVComObject<BagMarkingAnAbsentTag>::CreateInstance(source), S_OK);
+    ASSERT_EQ(source->SetLong(0x102, 2), S_OK);
+    EXPECT_EQ(modifiedTagsOf(source.Get()),
+              (std::vector<uint32_t>{0x102, BagMarkingAnAbsentTag::kAbsentTag}));
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBagObject();
+    ASSERT_EQ(target->CopyFrom(source.Get()), S_OK);
+    EXPECT_EQ(modifiedTagsOf(target.Get()), std::vector<uint32_t>{0x102});
+    EXPECT_EQ(target->MarkModified(BagMarkingAnAbsentTag::kAbsentTag), CX_E_NOT_FOUND);
+}
+
 TEST_F(BagCopyTest, CopyFromAnEmptyBagEmptiesTheTarget)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> empty = newBag();
-    ASSERT_EQ(m_source->CopyFrom(empty.Get()), S_OK);
-    EXPECT_EQ(contentsOf(m_source.Get()), Contents{});
+    CQVComPtr<IcxSysPropertyBag4> empty = newBag();
+    ASSERT_EQ(m_sourceObject->CopyFrom(empty.Get()), S_OK);
+    EXPECT_EQ(contentsOf(m_source), Contents{});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "confixcpp/propbag/dynamic_property_bag.h"
 
 #include "bag_test_support.h"
+#include "confixcpp/propbag/enum_property_tags.h"
 #include "propbag_test_support.h"
 
 #include <failing_allocator.h>
@@ -31,11 +32,20 @@ protected:
         m_before = contentsOf(m_bag.Get());
     }
 
+    // The bags and tag enumerators that exist, whoever made them.
+    static long liveObjects()
+    {
+        return liveOf<CcxDynamicPropertyBag>() + liveOf<CcxSysEnumPropertyTagsSTL>() +
+               liveOf<CcxEnumPropertyTagsBase>();
+    }
+
     // Runs call with 0, 1, 2 ... allocations allowed until it succeeds: each refused run must
-    // answer E_OUTOFMEMORY and leave the bag as it was; the run that succeeds answers S_OK.
+    // answer E_OUTOFMEMORY, leave the bag as it was and leave no object behind; the run that
+    // succeeds answers S_OK.
     void expectAllOrNothing(const char* name, const std::function<HRESULT()>& call)
     {
         HRESULT result = S_OK;
+        const long objects = liveObjects();
         const long runs =
             qvtest::forEachAllocationFailure([&] { result = call(); },
                                              [&](bool refused) {
@@ -43,6 +53,7 @@ protected:
                                                      EXPECT_EQ(result, E_OUTOFMEMORY) << name;
                                                      EXPECT_EQ(contentsOf(m_bag.Get()), m_before)
                                                          << name;
+                                                     EXPECT_EQ(liveObjects(), objects) << name;
                                                  } else {
                                                      EXPECT_EQ(result, S_OK) << name;
                                                  }
@@ -50,7 +61,7 @@ protected:
         m_refusals += runs - 1;
     }
 
-    CQVComPtr<CcxDynamicPropertyBagObject> m_bag = newBag();
+    CQVComPtr<IcxSysPropertyBag4> m_bag = newBag();
     Contents m_before;
     long m_refusals = 0;
 };
@@ -140,7 +151,7 @@ TEST_F(BagFailureTest, AStringThatCannotBeCopiedOutIsNull)
 // then are the first ones of the source, each as the source holds it.
 TEST_F(BagFailureTest, ACopyThatRunsOutOfMemoryKeepsWhatItCopied)
 {
-    CQVComPtr<CcxDynamicPropertyBagObject> target = newBag();
+    CQVComPtr<CcxDynamicPropertyBagObject> target = newBagObject();
     HRESULT result = S_OK;
     long refusals = 0;
     qvtest::forEachAllocationFailure(

@@ -1,6 +1,7 @@
 #include "confixcpp/propbag/dynamic_property_bag.h"
 
 #include "bag_test_support.h"
+#include "confixcpp/propbag/enum_property_tags.h"
 #include "confixcpp/propbag/local_date_time.h"
 #include "propbag_test_support.h"
 #include "qv/dsc/abs_time.h"
@@ -287,6 +288,36 @@ TEST_F(BagTest, TagsAreListedInAscendingOrderFromASnapshot)
         << "later changes of the bag do not show";
     EXPECT_EQ(tagsOf(m_bag.Get()), (std::vector<uint32_t>{0x20, 0x1001000, 0x1005000}));
     EXPECT_EQ(referencesOf(tags.Get()), 1u);
+}
+
+// What a bag hands out lives until the host's last Release of it, and not longer: a copy, and a
+// tag enumerator, whose clone keeps the tags alive after the enumerator itself is released.
+TEST_F(BagTest, WhatTheBagHandsOutEndsWithTheHostsLastRelease)
+{
+    const long bags = liveOf<CcxDynamicPropertyBag>();
+    const long enumerators = liveOf<CcxSysEnumPropertyTagsSTL>();
+    const long clones = liveOf<CcxEnumPropertyTagsBase>();
+    ASSERT_EQ(m_bag->SetLong(1, 1), S_OK);
+    ASSERT_EQ(m_bag->SetLong(2, 2), S_OK);
+
+    IcxSysPropertyBag* copy = nullptr;
+    ASSERT_EQ(m_bag->Clone(&copy), S_OK);
+    EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags + 1);
+    EXPECT_EQ(copy->Release(), 0u);
+    EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags);
+
+    IcxSysEnumPropertyTag* tags = nullptr;
+    ASSERT_EQ(m_bag->EnumModifiedTags(&tags), S_OK);
+    IcxSysEnumPropertyTag* clone = nullptr;
+    ASSERT_EQ(tags->Clone(&clone), S_OK);
+    EXPECT_EQ(liveOf<CcxSysEnumPropertyTagsSTL>(), enumerators + 1);
+    EXPECT_EQ(liveOf<CcxEnumPropertyTagsBase>(), clones + 1);
+    EXPECT_EQ(tags->Release(), 1u) << "the host's last; the clone holds the other";
+    EXPECT_EQ(liveOf<CcxSysEnumPropertyTagsSTL>(), enumerators + 1);
+    EXPECT_EQ(tagsOf(clone), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(clone->Release(), 0u);
+    EXPECT_EQ(liveOf<CcxSysEnumPropertyTagsSTL>(), enumerators);
+    EXPECT_EQ(liveOf<CcxEnumPropertyTagsBase>(), clones);
 }
 
 TEST_F(BagTest, RemoveAndClearDropValuesWithTheirMarks)

@@ -10,8 +10,6 @@
 #include <qvkylcfe/cxenum.h>
 #include <qvkylcfe/cxidentifiers.h>
 
-#include <utility>
-
 // A name is handed out as a SysAllocString copy of its text.
 struct CcxCopyItemName {
     static HRESULT copy(BSTR* to, const qv::dsc::StringBase& from) noexcept
@@ -32,23 +30,11 @@ using CcxEnumItemNamesBase =
     CQVComEnumOnSTL<IcxSysEnumStringList, &IID_IcxSysEnumStringList, BSTR, CcxCopyItemName,
                     CcxItemNameList, CQVComMultiThreadModelNoCS>;
 
-// Owns the snapshot of names it walks; its clones hold a reference to it.
-class CcxSysEnumItemNamesSTL : public CcxEnumItemNamesBase {
-public:
-    // Answers a new enumerator over names, which it takes over, with one reference; a failed
-    // creation throws its result as a long.
-    static CQVComPtr<IcxSysEnumStringList> Create(CcxItemNameList&& names)
-    {
-        return createEnumerator<CcxSysEnumItemNamesSTL>(std::move(names));
-    }
-
+// Owns the snapshot of names it walks (Create takes a CcxItemNameList over); the names go with
+// it and their buffer returns to the task allocator.
+class CcxSysEnumItemNamesSTL
+    : public CQVComEnumOwningSTL<CcxSysEnumItemNamesSTL, CcxEnumItemNamesBase> {
 protected:
-    explicit CcxSysEnumItemNamesSTL(CcxItemNameList&& names) noexcept : m_names(std::move(names))
-    {
-        Init(nullptr, m_names);
-    }
+    using CQVComEnumOwningSTL::CQVComEnumOwningSTL;
     ~CcxSysEnumItemNamesSTL() = default;
-
-private:
-    CcxItemNameList m_names;
 };

@@ -125,15 +125,47 @@ TEST_F(NameEnumTest, ACloneReadsTheNamesAfterItsSourceIsReleased)
     EXPECT_EQ(m_lives.live(), 0);
 }
 
-TEST(NameEnumCreationTest, CreateTakesTheListOver)
+// Create as the adapter and the notification handler call it: the enumerator takes the list over
+// and, with the names, ends at the last Release of it or of its clones.
+TEST(NameEnumCreationTest, CreateTakesTheListOverUntilTheLastRelease)
 {
+    const long owners = liveOf<CcxSysEnumItemNamesSTL>();
+    const long clones = liveOf<CcxEnumItemNamesBase>();
     CcxItemNameList names = nameList();
-    CQVComPtr<IcxSysEnumStringList> made = CcxSysEnumItemNamesSTL::Create(std::move(names));
+    IcxSysEnumStringList* made = CcxSysEnumItemNamesSTL::Create(std::move(names)).Detach();
     EXPECT_TRUE(names.empty());
+    EXPECT_EQ(liveOf<CcxSysEnumItemNamesSTL>(), owners + 1);
     BSTR name = nullptr;
     ASSERT_EQ(made->Next(1, &name, nullptr), S_OK);
     EXPECT_EQ(Text(name, SysStringLen(name)), kNames[0]);
     SysFreeString(name);
+
+    IcxSysEnumStringList* clone = nullptr;
+    ASSERT_EQ(made->Clone(&clone), S_OK);
+    EXPECT_EQ(made->Release(), 1u) << "the clone holds the other reference";
+    EXPECT_EQ(liveOf<CcxSysEnumItemNamesSTL>(), owners + 1);
+    ASSERT_EQ(clone->Next(1, &name, nullptr), S_OK);
+    EXPECT_EQ(Text(name, SysStringLen(name)), kNames[1]);
+    SysFreeString(name);
+    EXPECT_EQ(clone->Release(), 0u);
+    EXPECT_EQ(liveOf<CcxSysEnumItemNamesSTL>(), owners);
+    EXPECT_EQ(liveOf<CcxEnumItemNamesBase>(), clones);
+}
+
+TEST(NameEnumCreationTest, ARefusedCreationThrowsOutOfMemoryAsALongAndKeepsTheNames)
+{
+    CcxItemNameList names = nameList();
+    long thrown = 0;
+    {
+        qvtest::ScopedAllocationFailure failure(0);
+        try {
+            CQVComPtr<IcxSysEnumStringList> made = CcxSysEnumItemNamesSTL::Create(std::move(names));
+        } catch (long result) {
+            thrown = result;
+        }
+    }
+    EXPECT_EQ(thrown, long(E_OUTOFMEMORY));
+    EXPECT_EQ(names.size(), 3u) << "the caller still owns what was not taken over";
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // the interface map, so that CQVComObject<CQVComEnumOnSTL<...>> is a whole enumerator object.
 //
 // The collection is never changed while enumerators walk it. An enumerator either owns its
-// collection (a class derived from CQVComEnumOnSTL that holds it, made with no owner) or holds a
-// reference to the object that does (a clone), so the collection lives as long as the last
-// enumerator over it.
+// collection (a class derived from CQVComEnumOwningSTL, made with no owner) or holds a reference
+// to the object that does (a clone), so the collection lives as long as the last enumerator over
+// it.
 //
 // Copy says how an element is handed out:
 //     static HRESULT copy(Element* to, const Collection::value_type& from) noexcept;
@@ -17,6 +17,7 @@
 #include "confixcpp/com_object_root.h"
 #include "confixcpp/com_ptr.h"
 #include "confixcpp/interface_map.h"
+#include "confixcpp/thrown_result.h"
 
 #include <qvkylcfe/cxbase.h>
 
@@ -32,6 +33,7 @@ template <typename Interface, const IID* Iid, typename Element, typename Copy, t
 class IQVEnumOnSTLImpl : public Interface {
 public:
     using EnumInterface = Interface;
+    using CollectionType = Collection;
 
     // Copies up to count elements from the position on and moves past them. fetched, which may
     // be null only when count is 1, receives how many were copied. S_OK when count elements were
@@ -127,13 +129,39 @@ protected:
 };
 
 // Makes an enumerator of class Owning (derived from CQVComEnumOnSTL, holding its collection) from
-// args and answers its interface with one reference. A failed creation throws its result as a
-// long, which the caller's operation answers.
+// args and answers its interface with one reference. A failed creation throws its result through
+// throwResult, which the caller's operation answers.
 template <typename Owning, typename... Args>
 CQVComPtr<typename Owning::EnumInterface> createEnumerator(Args&&... args)
 {
     CQVComObject<Owning>* made = nullptr;
     const HRESULT result = CQVComObject<Owning>::CreateInstance(&made, std::forward<Args>(args)...);
-    if (FAILED(result)) throw static_cast<long>(result);
+    if (FAILED(result)) confixcpp::throwResult(result);
     return CQVComPtr<typename Owning::EnumInterface>(made);
 }
+
+// The enumerator that owns the snapshot it walks: Derived (the class that is instantiated, which
+// inherits the constructor) over the CQVComEnumOnSTL instance Base. Its clones hold a reference
+// to it.
+template <typename Derived, typename Base> class CQVComEnumOwningSTL : public Base {
+public:
+    using Collection = typename Base::CollectionType;
+
+    // Answers a new enumerator over collection, which it takes over, with one reference; a failed
+    // creation throws its result through throwResult and leaves collection with the caller.
+    static CQVComPtr<typename Base::EnumInterface> Create(Collection&& collection)
+    {
+        return createEnumerator<Derived>(std::move(collection));
+    }
+
+protected:
+    explicit CQVComEnumOwningSTL(Collection&& collection) noexcept
+        : m_collection(std::move(collection))
+    {
+        this->Init(nullptr, m_collection);
+    }
+    ~CQVComEnumOwningSTL() = default;
+
+private:
+    Collection m_collection;
+};

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <set>
-#include <utility>
 
 // A tag is handed out as it is.
 struct CcxCopyPropertyTag {
@@ -28,23 +27,10 @@ using CcxEnumPropertyTagsBase =
     CQVComEnumOnSTL<IcxSysEnumPropertyTag, &IID_IcxSysEnumPropertyTag, uint32_t, CcxCopyPropertyTag,
                     CcxPropertyTagSet, CQVComMultiThreadModelNoCS>;
 
-// Owns the snapshot of tags it walks; its clones hold a reference to it.
-class CcxSysEnumPropertyTagsSTL : public CcxEnumPropertyTagsBase {
-public:
-    // Answers a new enumerator over tags, which it takes over, with one reference; a failed
-    // creation throws its result as a long.
-    static CQVComPtr<IcxSysEnumPropertyTag> Create(CcxPropertyTagSet&& tags)
-    {
-        return createEnumerator<CcxSysEnumPropertyTagsSTL>(std::move(tags));
-    }
-
+// Owns the snapshot of tags it walks (Create takes a CcxPropertyTagSet over).
+class CcxSysEnumPropertyTagsSTL
+    : public CQVComEnumOwningSTL<CcxSysEnumPropertyTagsSTL, CcxEnumPropertyTagsBase> {
 protected:
-    explicit CcxSysEnumPropertyTagsSTL(CcxPropertyTagSet&& tags) noexcept : m_tags(std::move(tags))
-    {
-        Init(nullptr, m_tags);
-    }
+    using CQVComEnumOwningSTL::CQVComEnumOwningSTL;
     ~CcxSysEnumPropertyTagsSTL() = default;
-
-private:
-    CcxPropertyTagSet m_tags;
 };

@@ -45,6 +45,13 @@ CQVComPtr<I> makeCounted(Lives& lives, Args&&... args)
     return CQVComPtr<I>(made);
 }
 
+// How many objects of class T exist: made as CQVComObject<T> and not yet destroyed. Unlike Lives,
+// this sees the objects the code under test makes itself (clones, enumerators a bag hands out).
+template <typename T> long liveOf()
+{
+    return CQVComObject<T>::LiveCount();
+}
+
 // The count of references the object holds, seen by taking one and dropping it.
 inline ULONG referencesOf(IUnknown* object)
 {

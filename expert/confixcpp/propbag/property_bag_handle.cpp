@@ -1,6 +1,7 @@
 #include "confixcpp/propbag/property_bag_handle.h"
 
 #include "confixcpp/propbag/cqv_bstr.h"
+#include "confixcpp/thrown_result.h"
 #include "qv/dsc/utf8_conversion.h"
 #include "qv/dsc/wide_char.h"
 
@@ -18,7 +19,7 @@ void throwIfFailed(HRESULT result)
 PropertyBagHandle::PropertyBagHandle()
 {
     const HRESULT result = CcxDynamicPropertyBagObject::CreateInstance(m_bag);
-    if (FAILED(result)) throw static_cast<long>(result);
+    if (FAILED(result)) throwResult(result);
 }
 
 void PropertyBagHandle::SetBool(uint32_t tag, bool value)

@@ -19,7 +19,7 @@ namespace confixcpp {
 
 class PropertyBagHandle {
 public:
-    // A new empty bag. A failing creation throws its result as a long.
+    // A new empty bag. A failing creation throws its result through throwResult.
     PropertyBagHandle();
 
     // Each throws HResultException with the bag's result when it fails (CX_E_TYPE_MISMATCH for a

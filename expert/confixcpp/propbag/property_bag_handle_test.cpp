@@ -3,6 +3,7 @@
 #include "bag_test_support.h"
 #include "confixcpp/exceptions.h"
 #include "confixcpp/hresult_exception.h"
+#include "confixcpp/to_result.h"
 #include "propbag_test_support.h"
 
 #include <failing_allocator.h>
@@ -22,6 +23,7 @@ namespace {
 
 using propbagtest::contentsOf;
 using propbagtest::kSomeGuid;
+using propbagtest::liveOf;
 using propbagtest::referencesOf;
 
 // The result code of the HResultException body throws; 0 when it throws none.
@@ -110,6 +112,43 @@ TEST(PropertyBagHandleTest, CopyAsHandsOutAnUnmarkedCopyThroughTheAskedInterface
     const propbagtest::Contents copied = contentsOf(newest.Get());
     EXPECT_EQ(copied.values, contentsOf(bag.Get()).values);
     EXPECT_TRUE(copied.modified.empty());
+}
+
+TEST(PropertyBagHandleTest, TheBagEndsWithTheHandleAndACopyWithItsHolder)
+{
+    const long bags = liveOf<CcxDynamicPropertyBag>();
+    CQVComPtr<IcxSysPropertyBag> copy;
+    {
+        PropertyBagHandle bag;
+        bag.SetLong(1, 1);
+        EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags + 1);
+        copy = bag.CopyAs<IcxSysPropertyBag>();
+        EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags + 2);
+    }
+    EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags + 1) << "the copy outlives the handle";
+    int32_t value = 0;
+    EXPECT_EQ(copy->GetLong(1, &value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(copy.Detach()->Release(), 0u);
+    EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags);
+}
+
+// A bag made inside a host operation, whose guard answers the refused creation: E_OUTOFMEMORY on
+// both platforms, not the E_FAIL of a code thrown as an int.
+TEST(PropertyBagHandleTest, ARefusedCreationAnswersOutOfMemoryAtTheHostBoundary)
+{
+    const long bags = liveOf<CcxDynamicPropertyBag>();
+    int32_t result = S_OK;
+    {
+        qvtest::ScopedAllocationFailure failure(0);
+        try {
+            PropertyBagHandle bag;
+        } catch (...) {
+            result = toResult(nullptr);
+        }
+    }
+    EXPECT_EQ(result, E_OUTOFMEMORY);
+    EXPECT_EQ(liveOf<CcxDynamicPropertyBag>(), bags);
 }
 
 TEST(PropertyBagHandleTest, RunningOutOfMemoryThrows)

@@ -2,24 +2,20 @@
 // resultOfCall, so that no exception leaves it and every failure becomes its result code.
 #pragma once
 
-#include <qvkylcfe/cxbase.h>
+#include "confixcpp/to_result.h"
 
-#include <new>
+#include <qvkylcfe/cxbase.h>
 
 namespace confixcpp {
 
-// The body's own answer; std::bad_alloc gives E_OUTOFMEMORY, a thrown long (a failed creation)
-// its value, anything else E_FAIL.
+// The body's own answer; whatever it throws answers what toResult gives for it without an expert
+// (std::bad_alloc E_OUTOFMEMORY, a code from throwResult its value, anything else a failure).
 template <typename Body> HRESULT resultOfCall(Body&& body) noexcept
 {
     try {
         return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (long result) {
-        return static_cast<HRESULT>(result);
     } catch (...) {
-        return E_FAIL;
+        return toResult(nullptr);
     }
 }
 
