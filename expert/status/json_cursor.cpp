@@ -2,6 +2,7 @@
 
 #include "buffer_invariant.h"
 #include "json_escape.h"
+#include "json_syntax.h"
 
 #include <charconv>
 #include <cstring>
@@ -9,21 +10,6 @@
 namespace qverr {
 
 namespace {
-
-bool isBlank(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isOpening(char c) noexcept
-{
-    return c == '{' || c == '[';
-}
-
-bool isClosing(char c) noexcept
-{
-    return c == '}' || c == ']';
-}
 
 // No member of this size could ever fit a status buffer.
 constexpr std::size_t kLargestInsertion = 0x7FFFFFFD;
@@ -39,18 +25,18 @@ char* makeRoom(char* position, std::size_t bytes) noexcept
     char* place = position;
     bool commaBefore = false;
     bool commaAfter = false;
-    if (isOpening(*position)) {
+    if (isJsonOpening(*position)) {
         place = position + 1;
         const char* next = place;
-        while (isBlank(*next))
+        while (isJsonBlank(*next))
             ++next;
-        commaAfter = !isClosing(*next);
-    } else if (isClosing(*position)) {
+        commaAfter = !isJsonClosing(*next);
+    } else if (isJsonClosing(*position)) {
         // The container's own opening character precedes the position, so this stops in the text.
         const char* previous = position - 1;
-        while (isBlank(*previous))
+        while (isJsonBlank(*previous))
             --previous;
-        commaBefore = !isOpening(*previous);
+        commaBefore = !isJsonOpening(*previous);
     } else {
         commaBefore = *position != '\0';
     }
@@ -136,7 +122,7 @@ void JsonCursor::addObject(const char* key) noexcept
 
 void JsonCursor::leave() noexcept
 {
-    if (m_position == nullptr || m_depth == 0 || !isClosing(*m_position)) return;
+    if (m_position == nullptr || m_depth == 0 || !isJsonClosing(*m_position)) return;
     ++m_position;
     --m_depth;
 }

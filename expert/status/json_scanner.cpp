@@ -1,13 +1,10 @@
 #include "json_scanner.h"
 
+#include "json_syntax.h"
+
 namespace qverr {
 
 namespace {
-
-bool isBlank(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool isDigit(char c) noexcept
 {
@@ -32,7 +29,7 @@ public:
 
     void skipBlanks() noexcept
     {
-        while (!atEnd() && isBlank(m_text[m_offset]))
+        while (!atEnd() && isJsonBlank(m_text[m_offset]))
             ++m_offset;
     }
 
@@ -146,7 +143,7 @@ std::size_t findTopLevelClose(const char* text, std::size_t length) noexcept
     std::size_t depth = 0;
 
     reader.skipBlanks();
-    if (reader.peek() != '{' && reader.peek() != '[') return kNotFound;
+    if (!isJsonOpening(reader.peek())) return kNotFound;
     isArray[depth++] = reader.peek() == '[';
     reader.advance();
 
@@ -178,7 +175,7 @@ std::size_t findTopLevelClose(const char* text, std::size_t length) noexcept
             reader.skipBlanks();
         }
         const char first = reader.peek();
-        if (first == '{' || first == '[') {
+        if (isJsonOpening(first)) {
             if (depth == kMaxJsonDepth) return kNotFound;
             isArray[depth++] = first == '[';
             reader.advance();

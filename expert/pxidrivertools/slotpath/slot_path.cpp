@@ -140,22 +140,19 @@ void cSlotPath::toText(tPlatString& out, tPlatStatus& status) const noexcept
         return;
     }
 
+    // Built aside, so that a failure leaves the caller's text as it was.
     char rootField[] = {'M', 'R', '0', '0', ':'};
     formatHexByte(m_root, rootField + 2);
     tPlatString text;
     text.append(rootField, rootField + sizeof rootField, status);
-
-    tPlatString hops;
     for (const uint8_t hop : *this) {
         char hopField[] = {'0', '0', ','};
         formatHexByte(hop, hopField);
-        hops.append(hopField, hopField + sizeof hopField, status);
+        text.append(hopField, hopField + sizeof hopField, status);
     }
-    if (!hops.empty()) hops.truncate(hops.length() - 1);
-    text.append(hops.c_str(), hops.c_str() + hops.length(), status);
-
-    // Built aside, so that a failure leaves the caller's text as it was.
     if (status.isError()) return;
+    // Each hop brought its comma; the last one's is dropped (the root's colon stays).
+    if (begin() != end()) text.truncate(text.length() - 1);
     out.swap(text);
 }
 

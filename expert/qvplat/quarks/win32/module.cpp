@@ -1,5 +1,6 @@
 #include "qvplat/quarks/module.h"
 
+#include "local_free.h"
 #include "qvplat/quarks/utf8_prefix.h"
 
 #include <windows.h>
@@ -9,10 +10,6 @@
 namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
 
 namespace {
-
-struct tLocalFree {
-    void operator()(char* memory) const noexcept { LocalFree(memory); }
-};
 
 // The system's own description of an error number, in the user's language.
 void report(tSystemError& error, DWORD code) noexcept

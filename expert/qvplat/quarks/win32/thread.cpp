@@ -1,5 +1,6 @@
 #include "qvplat/quarks/thread.h"
 
+#include "local_free.h"
 #include "qvplat/quarks/code_page.h"
 #include "qvplat/quarks/utf8_prefix.h"
 
@@ -103,11 +104,6 @@ void describeThread(HANDLE thread, const char* name) noexcept
     if (multiByteToWide(kCodePageUtf8, 0, name, -1, wide.get(), length, error) != length) return;
     setDescription(thread, wide.get());
 }
-
-// Frees what GetThreadDescription answered.
-struct tLocalFree {
-    void operator()(wchar_t* memory) const noexcept { LocalFree(memory); }
-};
 
 } // namespace
 
