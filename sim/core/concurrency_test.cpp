@@ -13,6 +13,8 @@ namespace {
 using ConcurrencyTest = SimTest;
 
 constexpr int kRounds = 200;
+// Long enough for any thread here to reach its first call.
+constexpr uint32_t kDeadlineMs = 60000;
 
 // Each worker reports the first call that did not answer what it should.
 struct Failures {
@@ -95,8 +97,11 @@ TEST_F(ConcurrencyTest, LibrariesAndControlFromManyThreads)
         qvqpxi_close(session);
         failures.check(status.status.code == 0);
     });
-    // The control side: changes, invalidations.
+    // The control side: changes, invalidations. It starts once the worker waits, so that the
+    // worker sees at least one invalidation however the threads are scheduled.
     std::thread control([&] {
+        failures.check(qvkylsim_waitForCallCount("qvqpxi_waitForSessionInvalidation", 1,
+                                                 kDeadlineMs) == QVKYLSIM_OK);
         const uint32_t switchbox = deviceNamed("Switchbox-0");
         for (int i = 0; i < kRounds; ++i) {
             uint32_t added = 0;

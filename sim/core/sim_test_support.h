@@ -1,7 +1,9 @@
 // What the tests of the simulated system share: a fixture that starts every test from a fresh
 // system, sessions of the four libraries that close themselves, and a status record whose
-// reallocate callback counts its calls and checks what it is asked for.
+// reallocate callback counts its calls and checks what it is asked for (test_status.h).
 #pragma once
+
+#include "test_status.h"
 
 #include "qvdrivers/qvcpcie.h"
 #include "qvdrivers/qvkylmgr.h"
@@ -12,10 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace qvsim::test {
@@ -61,61 +60,6 @@ public:
 private:
     uint32_t m_session = 0;
 };
-
-// A status record owned by a test. Its callback allocates exactly what it is asked for, so a
-// write past the requested size shows under AddressSanitizer, and it can refuse or pretend.
-struct TestStatus {
-    qverr::Status status{0, 0, &TestStatus::reallocate, nullptr};
-    int reallocations = 0;
-    bool refuse = false;        // answer false
-    bool answerWithout = false; // answer true without growing
-
-    TestStatus() = default;
-    TestStatus(const TestStatus&) = delete;
-    TestStatus& operator=(const TestStatus&) = delete;
-    ~TestStatus() { std::free(status.text); }
-
-    qverr::Status* record() { return &status; }
-    std::string text() const { return status.text ? std::string(status.text) : std::string(); }
-
-    // The buffer invariant: NUL-terminated text, zeros after it, 'J' in the last byte.
-    bool keepsInvariant() const
-    {
-        if (status.text == nullptr) return status.capacity == 0;
-        if (status.capacity < 2 || status.text[status.capacity - 1] != 'J') return false;
-        const std::size_t length = std::strlen(status.text);
-        if (length + 2 > status.capacity) return false;
-        for (std::size_t i = length; i + 1 < status.capacity; ++i)
-            if (status.text[i] != '\0') return false;
-        return true;
-    }
-
-    static bool reallocate(qverr::Status* record, uint32_t capacity)
-    {
-        TestStatus& self = *reinterpret_cast<TestStatus*>(record);
-        ++self.reallocations;
-        if (self.refuse) return false;
-        if (capacity == 0) {
-            std::free(record->text);
-            record->text = nullptr;
-            record->capacity = 0;
-            return true;
-        }
-        if (self.answerWithout || capacity <= record->capacity) return true;
-        char* grown = static_cast<char*>(std::calloc(capacity, 1));
-        if (grown == nullptr) return false;
-        const char* old = record->text ? record->text : "{}";
-        std::memcpy(grown, old, std::min<std::size_t>(std::strlen(old), capacity - 2));
-        grown[capacity - 1] = 'J';
-        std::free(record->text);
-        record->text = grown;
-        record->capacity = capacity;
-        return true;
-    }
-};
-
-static_assert(std::is_standard_layout_v<TestStatus>,
-              "the callback finds the test's record from the status");
 
 inline uint64_t callCount(const char* function)
 {

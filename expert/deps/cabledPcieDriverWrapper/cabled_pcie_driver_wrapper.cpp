@@ -1,7 +1,7 @@
 #include "cabled_pcie_driver_wrapper.h"
 
+#include "deps/driver_library_binding.h"
 #include "status/exception.h"
-#include "status/local_status.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,42 +28,29 @@ bool sizeQueryFailed(int32_t result)
 
 } // namespace
 
-template <typename EntryPoint>
-void cCabledPcieDriverWrapper::bind(EntryPoint& entryPoint, const char* name)
-{
-    qverr::LocalStatus status;
-    void* const address = m_module.getSymbol(name, status.status());
-    status.throwIfError();
-    entryPoint = reinterpret_cast<EntryPoint>(address);
-}
-
 cCabledPcieDriverWrapper::cCabledPcieDriverWrapper(const char* libraryName)
+    : m_module(loadDriverLibrary(libraryName))
 {
-    {
-        qverr::LocalStatus status;
-        m_module = cLoadedModule(libraryName, status.status());
-        status.throwIfError();
-    }
-
-    bind(m_openSession, "CabledPcie_OpenSession");
-    bind(m_closeSession, "CabledPcie_CloseSession");
-    bind(m_getDevices, "CabledPcie_GetDevices");
-    bind(m_openDeviceByPciLocation, "CabledPcie_OpenDeviceByPciLocation");
-    bind(m_openDeviceByDeviceIdentifier, "CabledPcie_OpenDeviceByDeviceIdentifier");
-    bind(m_closeDevice, "CabledPcie_CloseDevice");
-    bind(m_loadFirmwareImage, "CabledPcie_LoadFirmwareImage");
-    bind(m_applyFirmware, "CabledPcie_ApplyFirmware");
-    bind(m_getAttributeUTF8, "CabledPcie_GetAttributeUTF8");
-    bind(m_getAttributeU32, "CabledPcie_GetAttributeU32");
-    bind(m_setAttributeUTF8, "CabledPcie_SetAttributeUTF8");
-    bind(m_setAttributeU32, "CabledPcie_SetAttributeU32");
+    bindEntryPoint(m_openSession, m_module, "CabledPcie_OpenSession");
+    bindEntryPoint(m_closeSession, m_module, "CabledPcie_CloseSession");
+    bindEntryPoint(m_getDevices, m_module, "CabledPcie_GetDevices");
+    bindEntryPoint(m_openDeviceByPciLocation, m_module, "CabledPcie_OpenDeviceByPciLocation");
+    bindEntryPoint(m_openDeviceByDeviceIdentifier, m_module,
+                   "CabledPcie_OpenDeviceByDeviceIdentifier");
+    bindEntryPoint(m_closeDevice, m_module, "CabledPcie_CloseDevice");
+    bindEntryPoint(m_loadFirmwareImage, m_module, "CabledPcie_LoadFirmwareImage");
+    bindEntryPoint(m_applyFirmware, m_module, "CabledPcie_ApplyFirmware");
+    bindEntryPoint(m_getAttributeUTF8, m_module, "CabledPcie_GetAttributeUTF8");
+    bindEntryPoint(m_getAttributeU32, m_module, "CabledPcie_GetAttributeU32");
+    bindEntryPoint(m_setAttributeUTF8, m_module, "CabledPcie_SetAttributeUTF8");
+    bindEntryPoint(m_setAttributeU32, m_module, "CabledPcie_SetAttributeU32");
 
     // A lookup failure is not thrown while another exception unwinds; nothing unbound is called.
-    const bool complete =
-        m_openSession && m_closeSession && m_getDevices && m_openDeviceByPciLocation &&
-        m_openDeviceByDeviceIdentifier && m_closeDevice && m_loadFirmwareImage && m_applyFirmware &&
-        m_getAttributeUTF8 && m_getAttributeU32 && m_setAttributeUTF8 && m_setAttributeU32;
-    if (!complete) QVERR_THROW(CABLED_PCIE_ERR_UNAVAILABLE);
+    if (anyUnbound(m_openSession, m_closeSession, m_getDevices, m_openDeviceByPciLocation,
+                   m_openDeviceByDeviceIdentifier, m_closeDevice, m_loadFirmwareImage,
+                   m_applyFirmware, m_getAttributeUTF8, m_getAttributeU32, m_setAttributeUTF8,
+                   m_setAttributeU32))
+        QVERR_THROW(CABLED_PCIE_ERR_UNAVAILABLE);
 
     const int32_t l_Status = m_openSession(&m_session);
     if (l_Status < 0) QVERR_THROW(l_Status);

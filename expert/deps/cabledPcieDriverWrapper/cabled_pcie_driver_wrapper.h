@@ -45,9 +45,6 @@ public:
     int32_t setAttributeU32(uint16_t id, uint32_t attribute, uint32_t value) override;
 
 private:
-    // Looks the entry point up under its name; a missing one throws the loader's status.
-    template <typename EntryPoint> void bind(EntryPoint& entryPoint, const char* name);
-
     cLoadedModule m_module;
     uint32_t m_session = 0;
 

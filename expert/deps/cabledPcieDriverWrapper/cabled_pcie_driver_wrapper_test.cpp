@@ -1,11 +1,12 @@
 #include "cabled_pcie_driver_wrapper.h"
 
-#include "testing/thrown_status.h"
-
+#include "deps/testing/driver_status_expectations.h"
+#include "deps/testing/simulated_system_fixture.h"
 #include "failing_allocator.h"
 #include "qvdrivers/qvcpcie.h"
 #include "qvkylsim/control.h"
 #include "status/local_status.h"
+#include "status/platform_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,8 @@
 
 using namespace nQvKylConfixExpert_15_0;
 using namespace qvcpcie_api;
-using qvdeps_test::expectLoaderFailure;
-using qvdeps_test::expectOwnSite;
-using qvdeps_test::thrownBy;
+using driver_test::expectThrows;
+using driver_test::thrownStatus;
 
 namespace {
 
@@ -36,28 +36,8 @@ constexpr uint32_t kNumberAttribute = 0x10000500;
 // A failure the simulated driver never answers by itself.
 constexpr int32_t kInjectedFailure = -388899;
 
-// Long enough for any simulated wait to end; tests never wait this long unless a wait is lost.
-constexpr uint32_t kDeadlineMs = 60000;
-
-class CabledPcieDriverWrapperTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }
-    void TearDown() override { qvkylsim_reset(); }
-};
-
-uint64_t callCount(const char* function)
-{
-    uint64_t count = 0;
-    EXPECT_EQ(qvkylsim_getCallCount(function, &count), QVKYLSIM_OK) << function;
-    return count;
-}
-
-QvKylSimOpenCounts openCounts()
-{
-    QvKylSimOpenCounts counts{};
-    EXPECT_EQ(qvkylsim_getOpenCounts(&counts), QVKYLSIM_OK);
-    return counts;
-}
+using driver_test::kDeadlineMs;
+using CabledPcieDriverWrapperTest = driver_test::SimulatedSystemTest;
 
 std::string textOf(cCabledPcieDriverWrapper& wrapper, uint32_t attribute)
 {
@@ -85,47 +65,46 @@ TEST_F(CabledPcieDriverWrapperTest, HoldsOneDriverSessionForItsLifetime)
     {
         const cCabledPcieDriverWrapper wrapper;
         EXPECT_EQ(openCounts().cabledPcieSessions, 1u);
-        EXPECT_EQ(callCount("CabledPcie_CloseSession"), 0u);
+        EXPECT_EQ(callsOf("CabledPcie_CloseSession"), 0u);
     }
     EXPECT_EQ(openCounts().cabledPcieSessions, 0u);
-    EXPECT_EQ(callCount("CabledPcie_OpenSession"), 1u);
-    EXPECT_EQ(callCount("CabledPcie_CloseSession"), 1u);
+    EXPECT_EQ(callsOf("CabledPcie_OpenSession"), 1u);
+    EXPECT_EQ(callsOf("CabledPcie_CloseSession"), 1u);
 }
 
 // A missing library, a missing entry point and a session the driver numbers 0 each fail the
 // construction; a library that was loaded is unloaded again before the exception leaves.
 TEST_F(CabledPcieDriverWrapperTest, ConstructionFailsOnAnIncompleteDriver)
 {
+    enum class Fails { Load, Lookup, Session };
     struct Case {
         const char* library;
-        bool exists;
-        const char* debugKey; // null: no loader failure
-        const char* debugValue;
-        int32_t code;
-        const char* errorConstant;
+        Fails fails;
+        const char* missing; // the path or the entry point the loader names
     };
     const Case cases[] = {
-        {"qvcpcie_absent.dll", false, "path", "qvcpcie_absent.dll", 0, nullptr},
-        {"cpcie_test_lacks_apply_firmware.dll", true, "qvdynlib_symbol", "CabledPcie_ApplyFirmware",
-         0, nullptr},
-        {"cpcie_test_session_zero.dll", true, nullptr, nullptr, kCabledPcieErrUnavailable,
-         "(-388830-2)"},
+        {"qvcpcie_absent.dll", Fails::Load, "qvcpcie_absent.dll"},
+        {"cpcie_test_lacks_apply_firmware.dll", Fails::Lookup, "CabledPcie_ApplyFirmware"},
+        {"cpcie_test_session_zero.dll", Fails::Session, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
-        const auto thrown = thrownBy([&] { cCabledPcieDriverWrapper wrapper(c.library); });
-        if (c.debugKey != nullptr) {
-            expectLoaderFailure(thrown, c.debugKey, c.debugValue, !c.exists);
+        const auto construct = [&] { cCabledPcieDriverWrapper wrapper(c.library); };
+        if (c.fails == Fails::Session) {
+            expectThrows(construct, kCabledPcieErrUnavailable, "(-388830-2)");
         } else {
-            EXPECT_EQ(thrown.code, c.code);
-            expectOwnSite(thrown, c.errorConstant);
+            const auto json = thrownStatus(construct, qverr::qvplaterr_invalidParameter);
+            if (c.fails == Fails::Load)
+                driver_test::expectMissingLibrary(json, c.missing);
+            else
+                driver_test::expectMissingEntryPoint(json, c.missing);
         }
-        if (c.exists) {
+        if (c.fails != Fails::Load) {
             EXPECT_EQ(callsOfFreshlyLoaded(c.library), 1);
             EXPECT_EQ(callsOfFreshlyLoaded(c.library), 1);
         }
     }
-    EXPECT_EQ(callCount("CabledPcie_OpenSession"), 0u);
+    EXPECT_EQ(callsOf("CabledPcie_OpenSession"), 0u);
 }
 
 TEST_F(CabledPcieDriverWrapperTest, FailingSessionOpenThrowsTheDriversStatus)
@@ -134,9 +113,7 @@ TEST_F(CabledPcieDriverWrapperTest, FailingSessionOpenThrowsTheDriversStatus)
         SCOPED_TRACE(status);
         ASSERT_EQ(qvkylsim_injectStatus("CabledPcie_OpenSession", status, 0, QVKYLSIM_ONCE),
                   QVKYLSIM_OK);
-        const auto thrown = thrownBy([] { cCabledPcieDriverWrapper wrapper; });
-        EXPECT_EQ(thrown.code, status);
-        expectOwnSite(thrown, "l_Status");
+        expectThrows([] { cCabledPcieDriverWrapper wrapper; }, status, "l_Status");
         EXPECT_EQ(openCounts().cabledPcieSessions, 0u);
     }
     // A warning counts as success.
@@ -214,8 +191,9 @@ const std::vector<Operation>& operations()
 
 } // namespace
 
-TEST_F(CabledPcieDriverWrapperTest, DriverFailuresAreThrownWithTheirStatus)
+TEST_F(CabledPcieDriverWrapperTest, DriverFailuresAreThrownAndWarningsAnswered)
 {
+    constexpr int32_t kWarning = 388877;
     for (const Operation& operation : operations()) {
         SCOPED_TRACE(operation.name);
         ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
@@ -223,35 +201,20 @@ TEST_F(CabledPcieDriverWrapperTest, DriverFailuresAreThrownWithTheirStatus)
         ASSERT_EQ(qvkylsim_setFirmwareLoad(kCard, 0, 0), QVKYLSIM_OK);
         cCabledPcieDriverWrapper wrapper;
         ASSERT_EQ(wrapper.openDeviceByDeviceIdentifier(kCard), 0);
+
         qvkylsim_resetCallCounts();
         ASSERT_EQ(qvkylsim_injectStatus(operation.function, kInjectedFailure, operation.skipCalls,
                                         QVKYLSIM_ALWAYS),
                   QVKYLSIM_OK);
-
-        const auto thrown = thrownBy([&] { operation.call(wrapper); });
-        EXPECT_EQ(thrown.code, kInjectedFailure);
-        expectOwnSite(thrown, "l_Result");
+        expectThrows([&] { operation.call(wrapper); }, kInjectedFailure, "l_Result");
         // A failing size query ends the operation before its fetch.
-        EXPECT_EQ(callCount(operation.function), operation.skipCalls + 1);
-    }
-}
+        EXPECT_EQ(callsOf(operation.function), operation.skipCalls + 1);
 
-TEST_F(CabledPcieDriverWrapperTest, WarningsAreAnsweredNotThrown)
-{
-    constexpr int32_t kWarning = 388877;
-    for (const Operation& operation : operations()) {
         // A size query's own answer is a failure that an injected warning does not replace, and
         // the location open answers the card's identifier.
-        const bool answersStatus =
-            std::string(operation.name).find("size query") == std::string::npos &&
-            std::string(operation.name) != "openDeviceByPciLocation";
-        if (!answersStatus) continue;
-        SCOPED_TRACE(operation.name);
-        ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
-        ASSERT_EQ(qvkylsim_setCardAttributeU32(kCard, kNumberAttribute, 5), QVKYLSIM_OK);
-        ASSERT_EQ(qvkylsim_setFirmwareLoad(kCard, 0, 0), QVKYLSIM_OK);
-        cCabledPcieDriverWrapper wrapper;
-        ASSERT_EQ(wrapper.openDeviceByDeviceIdentifier(kCard), 0);
+        const std::string name = operation.name;
+        if (name.find("size query") != std::string::npos || name == "openDeviceByPciLocation")
+            continue;
         ASSERT_EQ(qvkylsim_injectStatus(operation.function, kWarning, operation.skipCalls,
                                         QVKYLSIM_ALWAYS),
                   QVKYLSIM_OK);
@@ -298,9 +261,7 @@ TEST_F(CabledPcieDriverWrapperTest, DriverRefusalsAreThrown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cCabledPcieDriverWrapper wrapper;
-        const auto thrown = thrownBy([&] { c.call(wrapper); });
-        EXPECT_EQ(thrown.code, c.code);
-        expectOwnSite(thrown, "l_Result");
+        expectThrows([&] { c.call(wrapper); }, c.code, "l_Result");
     }
 }
 
@@ -343,7 +304,7 @@ TEST_F(CabledPcieDriverWrapperTest, NoCardsEndAfterTheSizeQuery)
     std::set<uint16_t> ids = {kCard};
     EXPECT_EQ(wrapper.getDevices(ids), 0);
     EXPECT_TRUE(ids.empty());
-    EXPECT_EQ(callCount("CabledPcie_GetDevices"), 1u);
+    EXPECT_EQ(callsOf("CabledPcie_GetDevices"), 1u);
 }
 
 // The driver misbehaving between the two calls of a size query: nothing outside the buffers is
@@ -374,10 +335,8 @@ TEST_F(CabledPcieDriverWrapperTest, SizeQueriesTakeNothingBeyondTheirBuffer)
             QVKYLSIM_OK);
         std::string text = "before";
         if (c.thrown != 0) {
-            const auto thrown =
-                thrownBy([&] { wrapper.getAttributeUTF8(kCard, kSerialAttribute, text); });
-            EXPECT_EQ(thrown.code, c.thrown);
-            expectOwnSite(thrown, "l_Result");
+            expectThrows([&] { wrapper.getAttributeUTF8(kCard, kSerialAttribute, text); }, c.thrown,
+                         "l_Result");
             EXPECT_EQ(text, "before");
         } else {
             EXPECT_EQ(wrapper.getAttributeUTF8(kCard, kSerialAttribute, text), 0);
@@ -389,8 +348,7 @@ TEST_F(CabledPcieDriverWrapperTest, SizeQueriesTakeNothingBeyondTheirBuffer)
                   QVKYLSIM_OK);
         std::set<uint16_t> ids;
         if (c.thrown != 0) {
-            const auto thrown = thrownBy([&] { wrapper.getDevices(ids); });
-            EXPECT_EQ(thrown.code, c.thrown);
+            expectThrows([&] { wrapper.getDevices(ids); }, c.thrown, "l_Result");
             EXPECT_TRUE(ids.empty());
         } else {
             EXPECT_EQ(wrapper.getDevices(ids), 0);
@@ -461,17 +419,15 @@ TEST_F(CabledPcieDriverWrapperTest, FailingFirmwareLoadThrowsTheCardsStatus)
     ASSERT_EQ(wrapper.openDeviceByDeviceIdentifier(kCard), 0);
     ASSERT_EQ(qvkylsim_setFirmwareLoad(kCard, 10, kCabledPcieErrFirmwareLoad), QVKYLSIM_OK);
     const uint8_t image[] = {1, 2, 3, 4};
-    const auto thrown =
-        thrownBy([&] { wrapper.loadFirmwareImage(kCard, 1, 0x01234567, image, sizeof image); });
-    EXPECT_EQ(thrown.code, kCabledPcieErrFirmwareLoad);
-    expectOwnSite(thrown, "l_Result");
+    expectThrows([&] { wrapper.loadFirmwareImage(kCard, 1, 0x01234567, image, sizeof image); },
+                 kCabledPcieErrFirmwareLoad, "l_Result");
 
     QvKylSimFirmwareEvent failed{};
     ASSERT_EQ(qvkylsim_getFirmwareEvent(0, &failed), QVKYLSIM_OK);
     EXPECT_EQ(failed.kind, QVKYLSIM_FIRMWARE_LOAD_FAILED);
     EXPECT_EQ(failed.byteCount, sizeof image);
     // Nothing was staged.
-    EXPECT_EQ(thrownBy([&] { wrapper.applyFirmware(0, kCard); }).code, kCabledPcieErrNothingStaged);
+    expectThrows([&] { wrapper.applyFirmware(0, kCard); }, kCabledPcieErrNothingStaged, "l_Result");
 }
 
 // The wrapper holds no lock: a firmware load waiting in the driver does not hold up the calls of

@@ -1,31 +1,23 @@
 #include "kyl_manager_wrapper_ex.h"
 
-#include "entry_point_binding.h"
-
+#include "deps/driver_library_binding.h"
 #include "status/exception.h"
-#include "status/local_status.h"
 
 #include <cstring>
 
 namespace nQvKylConfixExpert_15_0::nQvKylManagerWrapper_15_0 {
 
 cKylManagerWrapper_ex::cKylManagerWrapper_ex(const char* libraryName)
+    : m_module(loadDriverLibrary(libraryName))
 {
-    {
-        qverr::LocalStatus status;
-        m_module = cLoadedModule(libraryName, status.status());
-        status.throwIfError();
-    }
     bindEntryPoint(m_initialize, m_module, "kylManager_initialize");
     bindEntryPoint(m_finalize, m_module, "kylManager_finalize");
     bindEntryPoint(m_waitForNotification, m_module, "kylManager_waitForNotification");
     bindEntryPoint(m_getDeviceHandle, m_module, "kylManager_getDeviceHandle");
     bindEntryPoint(m_getDeviceAttributeI32, m_module, "kylManager_getDeviceAttributeI32");
     bindEntryPoint(m_getDeviceAttributeUTF8, m_module, "kylManager_getDeviceAttributeUTF8");
-    // An entry point exported with a null address would only fail later, at its first call.
-    if (m_initialize == nullptr || m_finalize == nullptr || m_waitForNotification == nullptr ||
-        m_getDeviceHandle == nullptr || m_getDeviceAttributeI32 == nullptr ||
-        m_getDeviceAttributeUTF8 == nullptr)
+    if (anyUnbound(m_initialize, m_finalize, m_waitForNotification, m_getDeviceHandle,
+                   m_getDeviceAttributeI32, m_getDeviceAttributeUTF8))
         QVERR_THROW(kKylManErrSoftwareFault);
 }
 

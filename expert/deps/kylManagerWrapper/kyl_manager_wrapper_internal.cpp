@@ -1,7 +1,6 @@
 #include "kyl_manager_wrapper_internal.h"
 
-#include "entry_point_binding.h"
-
+#include "deps/driver_library_binding.h"
 #include "status/exception.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "kyl_manager_wrapper_internal.h"
 
 #include "test_library/incomplete_link_manager.h"
-#include "test_support/driver_status_expectations.h"
-#include "test_support/simulated_system_fixture.h"
 
+#include "deps/testing/driver_status_expectations.h"
+#include "deps/testing/simulated_system_fixture.h"
 #include "failing_allocator.h"
 #include "qvdrivers/qvkylmgr.h"
 #include "status/platform_codes.h"

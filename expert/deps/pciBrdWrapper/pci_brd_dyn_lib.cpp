@@ -1,5 +1,6 @@
 #include "pci_brd_dyn_lib.h"
 
+#include "deps/driver_library_binding.h"
 #include "pxidrivertools/containers/plat_block.h"
 #include "pxidrivertools/containers/plat_string.h"
 #include "status/plat_status.h"
@@ -9,26 +10,14 @@
 
 namespace nQvPciBrdWrapper_15_0 {
 
-using nQvKylConfixExpert_15_0::cLoadedModule;
+using nQvKylConfixExpert_15_0::anyUnbound;
+using nQvKylConfixExpert_15_0::bindEntryPoint;
 using nQvPxiDriverTools_1_0::allocateBlock;
 using nQvPxiDriverTools_1_0::tPlatBlock;
 using nQvPxiDriverTools_1_0::tPlatString;
 using qverr::tPlatStatus;
 
 namespace {
-
-// Looks name up unless status already holds an error, in which case entry stays null.
-template <typename Function>
-void bind(Function& entry, const cLoadedModule& module, const char* name,
-          qverr::Status& status) noexcept
-{
-    entry = reinterpret_cast<Function>(module.getSymbol(name, status));
-}
-
-template <typename... Functions> bool anyUnbound(Functions... entries) noexcept
-{
-    return ((entries == nullptr) || ...);
-}
 
 // Calls a bound entry point, or answers that it is not loaded.
 template <typename Function, typename... Arguments>
@@ -43,27 +32,26 @@ cPciBrdDynLib::cPciBrdDynLib(qverr::Status& status, const char* libraryName) noe
     : m_module(libraryName, status)
 {
     if (status.isError()) return;
-    bind(m_openSession, m_module, "QvPciBrd_OpenSession", status);
-    bind(m_closeSession, m_module, "QvPciBrd_CloseSession", status);
-    bind(m_findBridgesByPciIds, m_module, "QvPciBrd_FindBridgesByPciIds", status);
-    bind(m_findBridgeByAddress, m_module, "QvPciBrd_FindBridgeByAddress", status);
-    bind(m_findBridgeBySlotPath, m_module, "QvPciBrd_FindBridgeBySlotPath", status);
-    bind(m_findParentBridgeForBus, m_module, "QvPciBrd_FindParentBridgeForBus", status);
-    bind(m_getBridgeParent, m_module, "QvPciBrd_GetBridgeParent", status);
-    bind(m_getBridgeChildren, m_module, "QvPciBrd_GetBridgeChildren", status);
-    bind(m_getBusChildren, m_module, "QvPciBrd_GetBusChildren", status);
-    bind(m_getRootBuses, m_module, "QvPciBrd_GetRootBuses", status);
-    bind(m_getBridgeAddress, m_module, "QvPciBrd_GetBridgeAddress", status);
-    bind(m_getBridgeSlotPath, m_module, "QvPciBrd_GetBridgeSlotPath", status);
-    bind(m_getBridgeIds, m_module, "QvPciBrd_GetBridgeIds", status);
-    bind(m_setAttributeU32, m_module, "QvPciBrd_SetAttributeU32", status);
-    bind(m_getAttributeU32, m_module, "QvPciBrd_GetAttributeU32", status);
-    bind(m_openBridge, m_module, "QvPciBrd_OpenBridge", status);
-    bind(m_closeBridge, m_module, "QvPciBrd_CloseBridge", status);
-    bind(m_eepromUpdate, m_module, "QvPciBrd_EepromUpdate", status);
+    bindEntryPoint(m_openSession, m_module, "QvPciBrd_OpenSession", status);
+    bindEntryPoint(m_closeSession, m_module, "QvPciBrd_CloseSession", status);
+    bindEntryPoint(m_findBridgesByPciIds, m_module, "QvPciBrd_FindBridgesByPciIds", status);
+    bindEntryPoint(m_findBridgeByAddress, m_module, "QvPciBrd_FindBridgeByAddress", status);
+    bindEntryPoint(m_findBridgeBySlotPath, m_module, "QvPciBrd_FindBridgeBySlotPath", status);
+    bindEntryPoint(m_findParentBridgeForBus, m_module, "QvPciBrd_FindParentBridgeForBus", status);
+    bindEntryPoint(m_getBridgeParent, m_module, "QvPciBrd_GetBridgeParent", status);
+    bindEntryPoint(m_getBridgeChildren, m_module, "QvPciBrd_GetBridgeChildren", status);
+    bindEntryPoint(m_getBusChildren, m_module, "QvPciBrd_GetBusChildren", status);
+    bindEntryPoint(m_getRootBuses, m_module, "QvPciBrd_GetRootBuses", status);
+    bindEntryPoint(m_getBridgeAddress, m_module, "QvPciBrd_GetBridgeAddress", status);
+    bindEntryPoint(m_getBridgeSlotPath, m_module, "QvPciBrd_GetBridgeSlotPath", status);
+    bindEntryPoint(m_getBridgeIds, m_module, "QvPciBrd_GetBridgeIds", status);
+    bindEntryPoint(m_setAttributeU32, m_module, "QvPciBrd_SetAttributeU32", status);
+    bindEntryPoint(m_getAttributeU32, m_module, "QvPciBrd_GetAttributeU32", status);
+    bindEntryPoint(m_openBridge, m_module, "QvPciBrd_OpenBridge", status);
+    bindEntryPoint(m_closeBridge, m_module, "QvPciBrd_CloseBridge", status);
+    bindEntryPoint(m_eepromUpdate, m_module, "QvPciBrd_EepromUpdate", status);
     if (status.isError()) return;
 
-    // An entry point exported with a null address would only fail later, at its first call.
     if (anyUnbound(m_openSession, m_closeSession, m_findBridgesByPciIds, m_findBridgeByAddress,
                    m_findBridgeBySlotPath, m_findParentBridgeForBus, m_getBridgeParent,
                    m_getBridgeChildren, m_getBusChildren, m_getRootBuses, m_getBridgeAddress,

@@ -4,9 +4,8 @@
 
 #include "test_library/incomplete_bridge_library.h"
 
-#include "deps/kylManagerWrapper/test_support/driver_status_expectations.h"
-#include "deps/kylManagerWrapper/test_support/simulated_system_fixture.h"
-
+#include "deps/testing/driver_status_expectations.h"
+#include "deps/testing/simulated_system_fixture.h"
 #include "qvdrivers/qvpcibrd.h"
 #include "status/local_status.h"
 #include "status/platform_codes.h"

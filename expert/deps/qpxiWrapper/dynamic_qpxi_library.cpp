@@ -1,39 +1,36 @@
 #include "dynamic_qpxi_library.h"
 
+#include "deps/driver_library_binding.h"
 #include "status/local_status.h"
 
 #include <boost/make_shared.hpp>
 
 namespace qvqpxi {
 
-template <typename EntryPoint>
-void DynamicQPXILibrary::bind(EntryPoint& entryPoint, const char* name,
-                              qverr::Status& status) noexcept
-{
-    // After a first failure the loader answers null without touching the status.
-    entryPoint = reinterpret_cast<EntryPoint>(m_module.getSymbol(name, status));
-}
+using nQvKylConfixExpert_15_0::bindEntryPoint;
 
 DynamicQPXILibrary::DynamicQPXILibrary(qverr::Status& status, const char* libraryName) noexcept
     : m_module(libraryName, status)
 {
-    bind(m_openPXISession, "qvqpxi_openPXISession", status);
-    bind(m_openChassisByNumber, "qvqpxi_openChassisByNumber", status);
-    bind(m_openSlotByNumber, "qvqpxi_openSlotByNumber", status);
-    bind(m_openDeviceByAddr, "qvqpxi_openDeviceByAddr", status);
-    bind(m_openContainingItem, "qvqpxi_openContainingItem", status);
-    bind(m_getU32Attribute, "qvqpxi_getU32Attribute", status);
-    bind(m_getStringAttribute, "qvqpxi_getStringAttribute", status);
-    bind(m_getItemContainer, "qvqpxi_getItemContainer", status);
-    bind(m_duplicateItemContainer, "qvqpxi_duplicateItemContainer", status);
-    bind(m_itemIteratorBegin, "qvqpxi_ItemIterator_begin", status);
-    bind(m_itemIteratorNextItem, "qvqpxi_ItemIterator_nextItem", status);
-    bind(m_itemIteratorEnd, "qvqpxi_ItemIterator_end", status);
-    bind(m_destroyItemContainer, "qvqpxi_destroyItemContainer", status);
-    bind(m_duplicate, "qvqpxi_duplicate", status);
-    bind(m_close, "qvqpxi_close", status);
-    bind(m_waitForSessionInvalidation, "qvqpxi_waitForSessionInvalidation", status);
-    bind(m_cancelWaitForInvalidation, "qvqpxi_cancelWaitForInvalidation", status);
+    bindEntryPoint(m_openPXISession, m_module, "qvqpxi_openPXISession", status);
+    bindEntryPoint(m_openChassisByNumber, m_module, "qvqpxi_openChassisByNumber", status);
+    bindEntryPoint(m_openSlotByNumber, m_module, "qvqpxi_openSlotByNumber", status);
+    bindEntryPoint(m_openDeviceByAddr, m_module, "qvqpxi_openDeviceByAddr", status);
+    bindEntryPoint(m_openContainingItem, m_module, "qvqpxi_openContainingItem", status);
+    bindEntryPoint(m_getU32Attribute, m_module, "qvqpxi_getU32Attribute", status);
+    bindEntryPoint(m_getStringAttribute, m_module, "qvqpxi_getStringAttribute", status);
+    bindEntryPoint(m_getItemContainer, m_module, "qvqpxi_getItemContainer", status);
+    bindEntryPoint(m_duplicateItemContainer, m_module, "qvqpxi_duplicateItemContainer", status);
+    bindEntryPoint(m_itemIteratorBegin, m_module, "qvqpxi_ItemIterator_begin", status);
+    bindEntryPoint(m_itemIteratorNextItem, m_module, "qvqpxi_ItemIterator_nextItem", status);
+    bindEntryPoint(m_itemIteratorEnd, m_module, "qvqpxi_ItemIterator_end", status);
+    bindEntryPoint(m_destroyItemContainer, m_module, "qvqpxi_destroyItemContainer", status);
+    bindEntryPoint(m_duplicate, m_module, "qvqpxi_duplicate", status);
+    bindEntryPoint(m_close, m_module, "qvqpxi_close", status);
+    bindEntryPoint(m_waitForSessionInvalidation, m_module, "qvqpxi_waitForSessionInvalidation",
+                   status);
+    bindEntryPoint(m_cancelWaitForInvalidation, m_module, "qvqpxi_cancelWaitForInvalidation",
+                   status);
 }
 
 boost::shared_ptr<DynamicQPXILibrary> DynamicQPXILibrary::create(const char* libraryName)

@@ -59,9 +59,6 @@ public:
     void cancelWaitForInvalidation(uintptr_t session) noexcept override;
 
 private:
-    template <typename EntryPoint>
-    void bind(EntryPoint& entryPoint, const char* name, qverr::Status& status) noexcept;
-
     nQvKylConfixExpert_15_0::cLoadedModule m_module;
 
     decltype(&::qvqpxi_openPXISession) m_openPXISession = nullptr;

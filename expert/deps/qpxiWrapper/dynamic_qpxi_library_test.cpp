@@ -1,13 +1,13 @@
 #include "dynamic_qpxi_library.h"
 
+#include "test_status.h"
 #include "testing/qpxi_test_support.h"
 
-#include "deps/cabledPcieDriverWrapper/testing/thrown_status.h"
+#include "deps/testing/driver_status_expectations.h"
 #include "qvdrivers/qvqpxi.h"
 #include "status/platform_codes.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>
@@ -15,27 +15,33 @@
 
 using namespace qvqpxi;
 using namespace qvqpxi_api;
-using qpxi_test::callCount;
-using qpxi_test::CountingStatus;
+using driver_test::memberOf;
+using driver_test::thrownStatus;
 using qpxi_test::QpxiTest;
-using qvdeps_test::expectLoaderFailure;
-using qvdeps_test::thrownBy;
+using qvsim::test::TestStatus;
 
 namespace {
 
-// A library that is missing, and one that lacks an entry point: the member of the loader's debug
-// object that names what is missing.
+// A library that is missing, and one that lacks an entry point, with what the loader names.
 struct Incomplete {
     const char* library;
-    const char* debugKey;
-    const char* debugValue;
-    bool numberedBySystem; // a missing file always has an error number
+    bool loads;
+    const char* missing; // the path or the entry point
 };
 
 const Incomplete kIncomplete[] = {
-    {"qvqpxi_absent.dll", "path", "qvqpxi_absent.dll", true},
-    {"qpxi_test_lacks_duplicate.dll", "qvdynlib_symbol", "qvqpxi_duplicate", false},
+    {"qvqpxi_absent.dll", false, "qvqpxi_absent.dll"},
+    {"qpxi_test_lacks_duplicate.dll", true, "qvqpxi_duplicate"},
 };
+
+// The loader's account of what is missing.
+void expectLoaderFailure(const driver_test::Json& json, const Incomplete& c)
+{
+    if (c.loads)
+        driver_test::expectMissingEntryPoint(json, c.missing);
+    else
+        driver_test::expectMissingLibrary(json, c.missing);
+}
 
 } // namespace
 
@@ -43,8 +49,9 @@ TEST(DynamicQPXILibrary, IncompleteLibraryFailsCreation)
 {
     for (const Incomplete& c : kIncomplete) {
         SCOPED_TRACE(c.library);
-        const auto thrown = thrownBy([&] { DynamicQPXILibrary::create(c.library); });
-        expectLoaderFailure(thrown, c.debugKey, c.debugValue, c.numberedBySystem);
+        expectLoaderFailure(thrownStatus([&] { DynamicQPXILibrary::create(c.library); },
+                                         qverr::qvplaterr_invalidParameter),
+                            c);
     }
 }
 
@@ -53,21 +60,19 @@ TEST(DynamicQPXILibrary, ConstructionReportsTheFirstFailureIntoTheCallersRecord)
 {
     for (const Incomplete& c : kIncomplete) {
         SCOPED_TRACE(c.library);
-        CountingStatus status;
+        TestStatus status;
         const DynamicQPXILibrary library(status.status, c.library);
         EXPECT_EQ(status.status.code, qverr::qvplaterr_invalidParameter);
         EXPECT_GT(status.reallocations, 0);
         ASSERT_NE(status.status.text, nullptr);
         EXPECT_EQ(status.status.text, status.lastBuffer);
-        const auto text = nlohmann::json::parse(status.status.text, nullptr, false);
-        ASSERT_TRUE(text.contains("qvdynlib_debug")) << status.status.text;
-        EXPECT_EQ(qvdeps_test::member(text["qvdynlib_debug"], c.debugKey), c.debugValue);
+        expectLoaderFailure(driver_test::jsonOf(status.status), c);
     }
 }
 
 TEST_F(QpxiTest, EveryOperationCallsItsOwnEntryPoint)
 {
-    CountingStatus status;
+    TestStatus status;
     qverr::Status* const s = status.record();
     const uintptr_t session = library->openPXISession(0, s);
     const uintptr_t chassis = library->openChassisByNumber(session, 1, s);
@@ -114,7 +119,7 @@ TEST_F(QpxiTest, EveryOperationCallsItsOwnEntryPoint)
         c.call();
         EXPECT_EQ(status.status.code, 0) << status.status.text;
         for (const Case& other : cases)
-            EXPECT_EQ(callCount(other.function), other.function == c.function ? 1u : 0u)
+            EXPECT_EQ(callsOf(other.function), other.function == c.function ? 1u : 0u)
                 << other.function;
     }
     EXPECT_EQ(position, 1u);
@@ -124,7 +129,7 @@ TEST_F(QpxiTest, EveryOperationCallsItsOwnEntryPoint)
 // refuses leaves the code without a text.
 TEST_F(QpxiTest, FailuresReachTheCallersRecordThroughItsCallback)
 {
-    CountingStatus status;
+    TestStatus status;
     const uintptr_t session = library->openPXISession(0, status.record());
     ASSERT_NE(session, 0u);
     EXPECT_EQ(library->openChassisByNumber(session, 99, status.record()), 0u);
@@ -132,11 +137,11 @@ TEST_F(QpxiTest, FailuresReachTheCallersRecordThroughItsCallback)
     EXPECT_GT(status.reallocations, 0);
     ASSERT_NE(status.status.text, nullptr);
     EXPECT_EQ(status.status.text, status.lastBuffer);
-    const auto text = nlohmann::json::parse(status.status.text, nullptr, false);
-    EXPECT_EQ(qvdeps_test::member(text, "function"), "qvqpxi_openChassisByNumber");
-    EXPECT_EQ(qvdeps_test::member(text, "component"), "qvqpxi");
+    const driver_test::Json text = driver_test::jsonOf(status.status);
+    EXPECT_EQ(memberOf(text, "function"), "qvqpxi_openChassisByNumber");
+    EXPECT_EQ(memberOf(text, "component"), "qvqpxi");
 
-    CountingStatus refusing;
+    TestStatus refusing;
     refusing.refuse = true;
     EXPECT_EQ(library->openChassisByNumber(session, 99, refusing.record()), 0u);
     EXPECT_EQ(refusing.status.code, kQpxiErrNotFound);

@@ -3,7 +3,7 @@
 
 #include "testing/qpxi_test_support.h"
 
-#include "deps/cabledPcieDriverWrapper/testing/thrown_status.h"
+#include "deps/testing/driver_status_expectations.h"
 #include "qvdrivers/qvqpxi.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,8 @@
 
 using namespace qvqpxi;
 using namespace qvqpxi_api;
-using qpxi_test::callCount;
-using qpxi_test::openCounts;
-using qvdeps_test::member;
-using qvdeps_test::thrownBy;
+using driver_test::memberOf;
+using driver_test::thrownStatus;
 
 namespace {
 
@@ -91,7 +89,7 @@ TEST_F(ItemTest, WalksTheChassisDescription)
     }
     EXPECT_EQ(openCounts().chassisHandles, handlesAtStart);
     // Every container was destroyed after its listing.
-    EXPECT_EQ(callCount("qvqpxi_destroyItemContainer"), callCount("qvqpxi_getItemContainer"));
+    EXPECT_EQ(callsOf("qvqpxi_destroyItemContainer"), callsOf("qvqpxi_getItemContainer"));
 }
 
 TEST_F(ItemTest, EmptyContainerGivesAnEmptyListAndIsDestroyed)
@@ -99,9 +97,9 @@ TEST_F(ItemTest, EmptyContainerGivesAnEmptyListAndIsDestroyed)
     const Slot slot = session->openChassisByNumber(kChassis).getSlots()[kEmptySlot - 1];
     qvkylsim_resetCallCounts();
     EXPECT_TRUE(slot.getDevices().empty());
-    EXPECT_EQ(callCount("qvqpxi_getItemContainer"), 1u);
-    EXPECT_EQ(callCount("qvqpxi_ItemIterator_nextItem"), 0u);
-    EXPECT_EQ(callCount("qvqpxi_destroyItemContainer"), 1u);
+    EXPECT_EQ(callsOf("qvqpxi_getItemContainer"), 1u);
+    EXPECT_EQ(callsOf("qvqpxi_ItemIterator_nextItem"), 0u);
+    EXPECT_EQ(callsOf("qvqpxi_destroyItemContainer"), 1u);
 }
 
 // Each listed item keeps a duplicate of the handle its iteration answered, which is closed.
@@ -110,10 +108,10 @@ TEST_F(ItemTest, ListedItemsHoldHandlesOfTheirOwn)
     const Chassis chassis = session->openChassisByNumber(kChassis);
     qvkylsim_resetCallCounts();
     const std::vector<TriggerBridge> bridges = chassis.getTriggerBridges();
-    EXPECT_EQ(callCount("qvqpxi_ItemIterator_nextItem"), 3u);
-    EXPECT_EQ(callCount("qvqpxi_ItemIterator_end"), 4u); // asked afresh each round
-    EXPECT_EQ(callCount("qvqpxi_duplicate"), 3u);
-    EXPECT_EQ(callCount("qvqpxi_close"), 3u);
+    EXPECT_EQ(callsOf("qvqpxi_ItemIterator_nextItem"), 3u);
+    EXPECT_EQ(callsOf("qvqpxi_ItemIterator_end"), 4u); // asked afresh each round
+    EXPECT_EQ(callsOf("qvqpxi_duplicate"), 3u);
+    EXPECT_EQ(callsOf("qvqpxi_close"), 3u);
     EXPECT_EQ(openCounts().chassisHandles, handlesAtStart + 1 + 3);
 }
 
@@ -124,26 +122,26 @@ TEST_F(ItemTest, CopiesDuplicateAndMovesTakeOver)
         qvkylsim_resetCallCounts();
 
         Chassis copy = chassis;
-        EXPECT_EQ(callCount("qvqpxi_duplicate"), 1u);
+        EXPECT_EQ(callsOf("qvqpxi_duplicate"), 1u);
         EXPECT_NE(copy.handle(), chassis.handle());
         EXPECT_EQ(copy.getU32Attribute(kQpxiAttrNumber), kChassis);
 
         Chassis moved = std::move(copy);
         EXPECT_TRUE(copy.isEmpty());
-        EXPECT_EQ(callCount("qvqpxi_duplicate"), 1u);
+        EXPECT_EQ(callsOf("qvqpxi_duplicate"), 1u);
         EXPECT_EQ(moved.getU32Attribute(kQpxiAttrNumber), kChassis);
 
         Chassis assigned(*library, 0);
         assigned = chassis;
         EXPECT_EQ(assigned.getU32Attribute(kQpxiAttrNumber), kChassis);
         assigned = std::move(moved);
-        EXPECT_EQ(callCount("qvqpxi_close"), 1u); // the handle assigned over
+        EXPECT_EQ(callsOf("qvqpxi_close"), 1u); // the handle assigned over
 
         // An empty item copies as empty, without the library.
         const Item empty(*library, 0);
         const Item emptyCopy = empty;
         EXPECT_TRUE(emptyCopy.isEmpty());
-        EXPECT_EQ(callCount("qvqpxi_duplicate"), 2u);
+        EXPECT_EQ(callsOf("qvqpxi_duplicate"), 2u);
     }
     EXPECT_EQ(openCounts().chassisHandles, handlesAtStart);
 }
@@ -196,12 +194,11 @@ TEST_F(ItemTest, LibraryFailuresAreThrownAsTheLibraryWroteThem)
             ASSERT_EQ(qvkylsim_injectStatus(c.function, kInjected, c.skipCalls, QVKYLSIM_ALWAYS),
                       QVKYLSIM_OK);
         }
-        const auto thrown = thrownBy([&] { c.call(); });
-        EXPECT_EQ(thrown.code, c.code);
+        const driver_test::Json text = thrownStatus([&] { c.call(); }, c.code);
         // The text is the library's: it names its own component and the failing function.
-        EXPECT_EQ(member(thrown.text, "component"), "qvqpxi") << thrown.text;
+        EXPECT_EQ(memberOf(text, "component"), "qvqpxi") << text.dump();
         if (c.function != nullptr) {
-            EXPECT_EQ(member(thrown.text, "function"), c.function);
+            EXPECT_EQ(memberOf(text, "function"), c.function);
         }
         EXPECT_EQ(openCounts().chassisHandles, handlesAtStart);
     }

@@ -2,7 +2,7 @@
 
 #include "testing/qpxi_test_support.h"
 
-#include "deps/cabledPcieDriverWrapper/testing/thrown_status.h"
+#include "deps/testing/driver_status_expectations.h"
 #include "qvdrivers/qvqpxi.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,10 @@
 
 using namespace qvqpxi;
 using namespace qvqpxi_api;
-using qpxi_test::kDeadlineMs;
-using qpxi_test::openCounts;
+using driver_test::kDeadlineMs;
+using driver_test::memberOf;
+using driver_test::thrownStatus;
 using qpxi_test::QpxiTest;
-using qvdeps_test::member;
-using qvdeps_test::thrownBy;
 
 namespace {
 
@@ -117,8 +116,7 @@ TEST_F(QpxiTest, FailingSessionOpenThrowsTheLibrarysStatus)
     constexpr int32_t kInjected = -375042;
     ASSERT_EQ(qvkylsim_injectStatus("qvqpxi_openPXISession", kInjected, 0, QVKYLSIM_ONCE),
               QVKYLSIM_OK);
-    const auto thrown = thrownBy([&] { Session::open(*library); });
-    EXPECT_EQ(thrown.code, kInjected);
-    EXPECT_EQ(member(thrown.text, "function"), "qvqpxi_openPXISession") << thrown.text;
+    const driver_test::Json text = thrownStatus([&] { Session::open(*library); }, kInjected);
+    EXPECT_EQ(memberOf(text, "function"), "qvqpxi_openPXISession") << text.dump();
     EXPECT_EQ(openCounts().chassisHandles, 0u);
 }

@@ -1,5 +1,5 @@
-// A fresh simulated system for every test of a driver wrapper, and short ways to look at it
-// through its control interface.
+// A fresh simulated system for every test of a driver wrapper, and short ways to look at it and
+// arm it through its control interface.
 #pragma once
 
 #include "qvkylsim/control.h"
@@ -9,6 +9,9 @@
 #include <cstdint>
 
 namespace driver_test {
+
+// Long enough for any simulated wait to end; a test waits this long only when a wait is lost.
+constexpr uint32_t kDeadlineMs = 60000;
 
 class SimulatedSystemTest : public ::testing::Test {
 protected:
