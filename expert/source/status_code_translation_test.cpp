@@ -2,6 +2,7 @@
 
 #include "confixcpp/exceptions.h"
 #include "confixcpp/testing/stub_expert.h"
+#include "confixcpp/thrown_result.h"
 #include "confixcpp/to_result.h"
 #include "status/exception.h"
 
@@ -101,7 +102,7 @@ TEST(StatusCodeTranslation, OtherExceptionsLeaveTheExpertForTheGuard)
               CX_E_ITEM_NOT_EXIST);
     EXPECT_EQ(guarded(expert, [] { throw std::bad_alloc(); }), E_OUTOFMEMORY);
     EXPECT_EQ(guarded(expert, [] { throw std::logic_error("x"); }), E_FAIL);
-    EXPECT_EQ(guarded(expert, [] { throw static_cast<long>(CX_E_NOT_FOUND); }), CX_E_NOT_FOUND);
+    EXPECT_EQ(guarded(expert, [] { confixcpp::throwResult(CX_E_NOT_FOUND); }), CX_E_NOT_FOUND);
     EXPECT_EQ(guarded(expert, [] { throw 'x'; }), E_FAIL);
 }
 
