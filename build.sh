@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
+# Parallel jobs for builds and test runs (QV_JOBS, default: every core).
+jobs=${QV_JOBS:-$(nproc)}
 
 packages=(cmake ninja-build g++ git clang clang-format libclang-rt-14-dev googletest
           libbenchmark-dev libboost-dev nlohmann-json3-dev libcli11-dev
@@ -46,19 +48,19 @@ check_format() {
 build_preset() {
     log "build: $1"
     cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" --parallel "$(nproc)"
+    cmake --build --preset "$1" --parallel "$jobs"
 }
 
 native_tests() {
     build_preset asan
     log "native tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
-    ctest --preset asan --parallel "$(nproc)"
+    ctest --preset asan --parallel "$jobs"
 }
 
 concurrency_tests() {
     build_preset tsan
     log "concurrency tests (ThreadSanitizer)"
-    ctest --preset tsan --parallel "$(nproc)" --no-tests=error
+    ctest --preset tsan --parallel "$jobs" --no-tests=error
 }
 
 # Each fuzzer runs for a short while (QV_FUZZ_SECONDS, default 20) from its seed corpus in
@@ -106,7 +108,7 @@ windows_tests() {
     wineserver -p
     wine cmd /c exit >/dev/null 2>&1
     local status=0
-    ctest --preset windows --parallel "$(nproc)" || status=$?
+    ctest --preset windows --parallel "$jobs" || status=$?
     wineserver -k || true
     return $status
 }

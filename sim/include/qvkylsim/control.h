@@ -79,6 +79,9 @@ QVKYLSIM_API int32_t qvkylsim_setDeviceAttributeI32(uint32_t handle, uint32_t at
 QVKYLSIM_API int32_t qvkylsim_setDeviceAttributeText(uint32_t handle, uint32_t attribute,
                                                      const char* text);
 QVKYLSIM_API int32_t qvkylsim_removeDeviceAttribute(uint32_t handle, uint32_t attribute);
+/* Makes an attribute read as unavailable whatever the device would report otherwise (a
+ * switchbox's chassis text taken from its chassis included), until it is set again. */
+QVKYLSIM_API int32_t qvkylsim_makeDeviceAttributeUnavailable(uint32_t handle, uint32_t attribute);
 
 /* The text of a chassis; a switchbox in that chassis reports it as its chassis text unless it
  * has one of its own. Does not invalidate the chassis sessions by itself. */
@@ -106,10 +109,17 @@ QVKYLSIM_API int32_t qvkylsim_setFirmwareLoad(uint16_t id, uint32_t delayMs, int
  * lifted or the system is reset. */
 QVKYLSIM_API int32_t qvkylsim_holdFirmwareLoads(int32_t hold);
 
+/* How applying the staged images behaves: it takes delayMs milliseconds and then answers
+ * failureStatus when that is negative (nothing is applied and the staged images stay), or
+ * succeeds when it is 0. */
+QVKYLSIM_API int32_t qvkylsim_setFirmwareApply(uint16_t id, uint32_t delayMs,
+                                               int32_t failureStatus);
+
 /* What the driver was asked to do with firmware, in order. */
-#define QVKYLSIM_FIRMWARE_LOADED 1      /* an image was staged */
-#define QVKYLSIM_FIRMWARE_LOAD_FAILED 2 /* a load answered its failure status */
-#define QVKYLSIM_FIRMWARE_APPLIED 3     /* the staged images were applied */
+#define QVKYLSIM_FIRMWARE_LOADED 1       /* an image was staged */
+#define QVKYLSIM_FIRMWARE_LOAD_FAILED 2  /* a load answered its failure status */
+#define QVKYLSIM_FIRMWARE_APPLIED 3      /* the staged images were applied */
+#define QVKYLSIM_FIRMWARE_APPLY_FAILED 4 /* an apply answered its failure status */
 
 typedef struct QvKylSimFirmwareEvent {
     int32_t kind;   /* QVKYLSIM_FIRMWARE_... */
@@ -177,6 +187,72 @@ QVKYLSIM_API void qvkylsim_resetCallCounts(void);
  * QVKYLSIM_E_TIMEOUT after timeoutMs milliseconds. */
 QVKYLSIM_API int32_t qvkylsim_waitForCallCount(const char* function, uint64_t count,
                                                uint32_t timeoutMs);
+
+/* ---- Calls aimed at their arguments, holds, and the record of recent calls ---------------- */
+
+/* The arguments of a driver call that can be recorded and matched: its integer arguments (the
+ * session included), in the order the function declares them. Pointers are left out, and so is
+ * the status record of a chassis query function. Examples: kylManager_getDeviceAttributeI32 has
+ * (session, device, attribute); CabledPcie_OpenDeviceByPciLocation (session, bus, device,
+ * function); CabledPcie_LoadFirmwareImage (session, id, target, version, byteCount);
+ * qvqpxi_openPXISession (options). */
+#define QVKYLSIM_MAX_ARGUMENTS 6
+
+/* Which calls an aimed injection or hold acts on: those whose argument i equals value[i] for
+ * every bit i set in mask. A mask of 0 matches every call. */
+typedef struct QvKylSimArgumentMatch {
+    uint32_t mask;
+    uint64_t value[QVKYLSIM_MAX_ARGUMENTS];
+} QvKylSimArgumentMatch;
+
+/* qvkylsim_injectStatus aimed at the calls that match: only they count towards skipCalls and
+ * show the status; other calls of the function behave as usual. A function may have several
+ * aimed injections at once (at most 16); a call is given the first that matches, and the
+ * function's plain injection only when none does. qvkylsim_clearInjectedStatus removes them
+ * too. */
+QVKYLSIM_API int32_t qvkylsim_injectStatusWhere(const char* function,
+                                                const QvKylSimArgumentMatch* match, int32_t status,
+                                                uint32_t skipCalls, int32_t mode);
+
+/* A flag for the mode of qvkylsim_injectStatus and qvkylsim_injectStatusWhere, for chassis query
+ * functions only (others answer QVKYLSIM_E_NOT_APPLICABLE): with a negative status the call still
+ * does its work and answers its result (an open handle) and reports the status in the caller's
+ * record as well, as a library that fails late does. */
+#define QVKYLSIM_KEEP_RESULT 4
+
+/* Holds the calls of a function that match (all of them when match is null): each waits on entry,
+ * before it is counted or does anything, and without holding up calls of other functions, until
+ * its hold is lifted or the system is reset. A function may have several holds at once (at most
+ * 16). */
+QVKYLSIM_API int32_t qvkylsim_holdCalls(const char* function, const QvKylSimArgumentMatch* match);
+/* Lifts every hold of one function, or of all when function is null; the held calls go on. */
+QVKYLSIM_API int32_t qvkylsim_releaseCalls(const char* function);
+/* Lets just the longest-waiting held call of the function go on; the holds stay. Answers
+ * QVKYLSIM_E_NOT_FOUND when none waits. */
+QVKYLSIM_API int32_t qvkylsim_releaseOneCall(const char* function);
+/* How many calls of the function wait in a hold now. */
+QVKYLSIM_API int32_t qvkylsim_getHeldCallCount(const char* function, uint32_t* count);
+/* Blocks until at least count calls of the function wait in a hold, or answers QVKYLSIM_E_TIMEOUT
+ * after timeoutMs milliseconds. */
+QVKYLSIM_API int32_t qvkylsim_waitForHeldCalls(const char* function, uint32_t count,
+                                               uint32_t timeoutMs);
+
+/* The record of one call. */
+#define QVKYLSIM_RECORDED_TEXT 64
+typedef struct QvKylSimCallRecord {
+    uint64_t sequence; /* the call's place among the recorded calls of every function, from 1 */
+    int32_t status;    /* what it answered; a chassis query function: the status it reported */
+    uint32_t argumentCount; /* how many of argument[] the function has */
+    uint64_t argument[QVKYLSIM_MAX_ARGUMENTS];
+    char text[QVKYLSIM_RECORDED_TEXT]; /* its first text argument, cut to fit; empty when none */
+} QvKylSimCallRecord;
+
+/* The last QVKYLSIM_RECENT_CALLS calls of each function are kept, oldest first, until the call
+ * counts are reset. */
+#define QVKYLSIM_RECENT_CALLS 64
+QVKYLSIM_API int32_t qvkylsim_getRecentCallCount(const char* function, uint32_t* count);
+QVKYLSIM_API int32_t qvkylsim_getRecentCall(const char* function, uint32_t index,
+                                            QvKylSimCallRecord* record);
 
 /* What is open now in the four libraries. */
 typedef struct QvKylSimOpenCounts {
