@@ -242,6 +242,8 @@ int32_t closeBridge(uint32_t session, uint32_t handle) noexcept
                     });
 }
 
+// The simulated bridges have no EEPROM: a known bridge accepts the update, nothing changes and the
+// data pointer is not read.
 int32_t eepromUpdate(uint32_t session, uint32_t handle, uint16_t, uint16_t, uint32_t, uint32_t,
                      uint32_t, void*) noexcept
 {

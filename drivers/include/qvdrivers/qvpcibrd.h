@@ -97,8 +97,7 @@ QVDRIVER_API int32_t QvPciBrd_GetAttributeU32(uint32_t session, uint32_t bridge,
 QVDRIVER_API int32_t QvPciBrd_OpenBridge(uint32_t session, uint32_t bridge);
 QVDRIVER_API int32_t QvPciBrd_CloseBridge(uint32_t session, uint32_t bridge);
 
-// Accepted for a known bridge and otherwise ignored: the simulated bridges have no EEPROM. The
-// data pointer is not read.
+// Writes the bridge's EEPROM; the words, values and data are passed through to the bridge.
 QVDRIVER_API int32_t QvPciBrd_EepromUpdate(uint32_t session, uint32_t bridge, uint16_t wordA,
                                            uint16_t wordB, uint32_t valueA, uint32_t valueB,
                                            uint32_t valueC, void* data);
