@@ -12,11 +12,11 @@
 
 namespace qvcpcie_api {
 
-// The driver failed inside (for instance out of memory).
-inline constexpr int32_t kCabledPcieErrInternal = -388831;
-inline constexpr int32_t kCabledPcieErrUnavailable = -388832;
 // A null pointer, a value out of range or a text without its NUL inside the given byte count.
-inline constexpr int32_t kCabledPcieErrInvalidParam = -388833;
+inline constexpr int32_t kCabledPcieErrInvalidParam = -388831;
+inline constexpr int32_t kCabledPcieErrUnavailable = -388832;
+// The driver failed inside (for instance out of memory).
+inline constexpr int32_t kCabledPcieErrInternal = -388833;
 // A session that was never opened or has been closed.
 inline constexpr int32_t kCabledPcieErrInvalidSession = -388834;
 // The device is not open in this session.
