@@ -16,9 +16,10 @@ constexpr ListAnswers kListAnswers{kPciBrdErrBufferTooSmall, kPciBrdErrBufferToo
 
 // Runs body(call, opens) when session is open, with the session's bridge opens.
 template <typename Body>
-int32_t inSession(DriverFunction function, uint32_t session, Body body) noexcept
+int32_t inSession(DriverFunction function, const CallArguments& arguments, uint32_t session,
+                  Body body) noexcept
 {
-    return answerStatus(function, kPciBrdErrInternal, [&](DriverCall& call) -> int32_t {
+    return answerStatus(function, arguments, kPciBrdErrInternal, [&](DriverCall& call) -> int32_t {
         OpenCounts<uint32_t>* opens = call.system().bridgeSessions().find(session);
         if (opens == nullptr) return kPciBrdErrInvalidSession;
         return body(call, *opens);
@@ -27,9 +28,10 @@ int32_t inSession(DriverFunction function, uint32_t session, Body body) noexcept
 
 // Runs body(call, bridge) for a known bridge of an open session.
 template <typename Body>
-int32_t onBridge(DriverFunction function, uint32_t session, uint32_t handle, Body body) noexcept
+int32_t onBridge(DriverFunction function, const CallArguments& arguments, uint32_t session,
+                 uint32_t handle, Body body) noexcept
 {
-    return inSession(function, session,
+    return inSession(function, arguments, session,
                      [&](DriverCall& call, OpenCounts<uint32_t>& opens) -> int32_t {
                          Bridge* bridge = call.topology().findBridge(handle);
                          if (bridge == nullptr) return kPciBrdErrInvalidBridge;
@@ -60,73 +62,86 @@ template <typename Match> std::vector<uint32_t> bridgesWhere(DriverCall& call, M
 
 int32_t openSession(uint32_t options, uint32_t* session) noexcept
 {
-    return answerStatus(F::QvPciBrd_OpenSession, kPciBrdErrInternal, [&](DriverCall& call) {
-        if (session == nullptr || options != 0) return kPciBrdErrInvalidParam;
-        *session = call.system().bridgeSessions().open();
-        return 0;
-    });
+    return answerStatus(F::QvPciBrd_OpenSession, callArguments(options), kPciBrdErrInternal,
+                        [&](DriverCall& call) {
+                            if (session == nullptr || options != 0) return kPciBrdErrInvalidParam;
+                            *session = call.system().bridgeSessions().open();
+                            return 0;
+                        });
 }
 
 int32_t closeSession(uint32_t session) noexcept
 {
-    return answerStatus(F::QvPciBrd_CloseSession, kPciBrdErrInternal, [&](DriverCall& call) {
-        return call.system().bridgeSessions().close(session) ? 0 : kPciBrdErrInvalidSession;
-    });
+    return answerStatus(F::QvPciBrd_CloseSession, callArguments(session), kPciBrdErrInternal,
+                        [&](DriverCall& call) {
+                            return call.system().bridgeSessions().close(session)
+                                       ? 0
+                                       : kPciBrdErrInvalidSession;
+                        });
 }
 
 int32_t findBridgesByPciIds(uint32_t session, uint32_t vendor, uint32_t device,
                             uint32_t subsystemVendor, uint32_t subsystem, uint32_t* bridges,
                             uint32_t* count) noexcept
 {
-    return inSession(F::QvPciBrd_FindBridgesByPciIds, session, [&](DriverCall& call, auto&) {
-        if (count == nullptr) return kPciBrdErrInvalidParam;
-        const std::array<uint32_t, 4> ids{vendor, device, subsystemVendor, subsystem};
-        auto found = bridgesWhere(call, [&](const Bridge& b) { return b.ids == ids; });
-        return answerList(call, std::move(found), bridges, count, kListAnswers,
-                          kInvalidBridgeHandle);
-    });
+    return inSession(
+        F::QvPciBrd_FindBridgesByPciIds,
+        callArguments(session, vendor, device, subsystemVendor, subsystem), session,
+        [&](DriverCall& call, auto&) {
+            if (count == nullptr) return kPciBrdErrInvalidParam;
+            const std::array<uint32_t, 4> ids{vendor, device, subsystemVendor, subsystem};
+            auto found = bridgesWhere(call, [&](const Bridge& b) { return b.ids == ids; });
+            return answerList(call, std::move(found), bridges, count, kListAnswers,
+                              kInvalidBridgeHandle);
+        });
 }
 
 int32_t findBridgeByAddress(uint32_t session, uint8_t bus, uint8_t device, uint8_t function,
                             uint32_t* bridge) noexcept
 {
-    return inSession(F::QvPciBrd_FindBridgeByAddress, session, [&](DriverCall& call, auto&) {
-        return lookUp(call, bridge, [&](const Bridge& b) {
-            return b.bus == bus && b.device == device && b.function == function;
-        });
-    });
+    return inSession(F::QvPciBrd_FindBridgeByAddress, callArguments(session, bus, device, function),
+                     session, [&](DriverCall& call, auto&) {
+                         return lookUp(call, bridge, [&](const Bridge& b) {
+                             return b.bus == bus && b.device == device && b.function == function;
+                         });
+                     });
 }
 
 int32_t findBridgeBySlotPath(uint32_t session, const char* slotPath, uint32_t* bridge) noexcept
 {
-    return inSession(F::QvPciBrd_FindBridgeBySlotPath, session, [&](DriverCall& call, auto&) {
-        if (slotPath == nullptr) return kPciBrdErrInvalidParam;
-        const std::optional<SlotPath> path = parseSlotPath(slotPath);
-        if (!path) return kPciBrdErrInvalidParam;
-        return lookUp(call, bridge, [&](const Bridge& b) { return b.path == *path; });
-    });
+    return inSession(F::QvPciBrd_FindBridgeBySlotPath, callArguments(session).withText(slotPath),
+                     session, [&](DriverCall& call, auto&) {
+                         if (slotPath == nullptr) return kPciBrdErrInvalidParam;
+                         const std::optional<SlotPath> path = parseSlotPath(slotPath);
+                         if (!path) return kPciBrdErrInvalidParam;
+                         return lookUp(call, bridge,
+                                       [&](const Bridge& b) { return b.path == *path; });
+                     });
 }
 
 int32_t findParentBridgeForBus(uint32_t session, uint8_t bus, uint32_t* bridge) noexcept
 {
-    return inSession(F::QvPciBrd_FindParentBridgeForBus, session, [&](DriverCall& call, auto&) {
-        return lookUp(call, bridge, [&](const Bridge& b) { return b.secondaryBus == bus; });
-    });
+    return inSession(F::QvPciBrd_FindParentBridgeForBus, callArguments(session, bus), session,
+                     [&](DriverCall& call, auto&) {
+                         return lookUp(call, bridge,
+                                       [&](const Bridge& b) { return b.secondaryBus == bus; });
+                     });
 }
 
 int32_t getBridgeParent(uint32_t session, uint32_t handle, uint32_t* parent) noexcept
 {
-    return onBridge(
-        F::QvPciBrd_GetBridgeParent, session, handle, [&](DriverCall& call, Bridge& bridge, auto&) {
-            const std::optional<SlotPath> up = bridge.path.parent();
-            return lookUp(call, parent, [&](const Bridge& b) { return up && b.path == *up; });
-        });
+    return onBridge(F::QvPciBrd_GetBridgeParent, callArguments(session, handle), session, handle,
+                    [&](DriverCall& call, Bridge& bridge, auto&) {
+                        const std::optional<SlotPath> up = bridge.path.parent();
+                        return lookUp(call, parent,
+                                      [&](const Bridge& b) { return up && b.path == *up; });
+                    });
 }
 
 int32_t getBridgeChildren(uint32_t session, uint32_t handle, uint32_t* bridges,
                           uint32_t* count) noexcept
 {
-    return onBridge(F::QvPciBrd_GetBridgeChildren, session, handle,
+    return onBridge(F::QvPciBrd_GetBridgeChildren, callArguments(session, handle), session, handle,
                     [&](DriverCall& call, Bridge& bridge, auto&) {
                         if (count == nullptr) return kPciBrdErrInvalidParam;
                         const SlotPath parentPath = bridge.path;
@@ -139,30 +154,33 @@ int32_t getBridgeChildren(uint32_t session, uint32_t handle, uint32_t* bridges,
 
 int32_t getBusChildren(uint32_t session, uint8_t bus, uint32_t* bridges, uint32_t* count) noexcept
 {
-    return inSession(F::QvPciBrd_GetBusChildren, session, [&](DriverCall& call, auto&) {
-        if (count == nullptr) return kPciBrdErrInvalidParam;
-        auto found = bridgesWhere(call, [&](const Bridge& b) { return b.bus == bus; });
-        return answerList(call, std::move(found), bridges, count, kListAnswers,
-                          kInvalidBridgeHandle);
-    });
+    return inSession(F::QvPciBrd_GetBusChildren, callArguments(session, bus), session,
+                     [&](DriverCall& call, auto&) {
+                         if (count == nullptr) return kPciBrdErrInvalidParam;
+                         auto found =
+                             bridgesWhere(call, [&](const Bridge& b) { return b.bus == bus; });
+                         return answerList(call, std::move(found), bridges, count, kListAnswers,
+                                           kInvalidBridgeHandle);
+                     });
 }
 
 int32_t getRootBuses(uint32_t session, uint8_t* buses, uint32_t* count) noexcept
 {
-    return inSession(F::QvPciBrd_GetRootBuses, session, [&](DriverCall& call, auto&) {
-        if (count == nullptr) return kPciBrdErrInvalidParam;
-        std::set<uint8_t> roots;
-        for (const Bridge& bridge : call.topology().bridges)
-            roots.insert(bridge.path.root);
-        return answerList(call, std::vector<uint8_t>(roots.begin(), roots.end()), buses, count,
-                          kListAnswers, uint8_t{0xFF});
-    });
+    return inSession(F::QvPciBrd_GetRootBuses, callArguments(session), session,
+                     [&](DriverCall& call, auto&) {
+                         if (count == nullptr) return kPciBrdErrInvalidParam;
+                         std::set<uint8_t> roots;
+                         for (const Bridge& bridge : call.topology().bridges)
+                             roots.insert(bridge.path.root);
+                         return answerList(call, std::vector<uint8_t>(roots.begin(), roots.end()),
+                                           buses, count, kListAnswers, uint8_t{0xFF});
+                     });
 }
 
 int32_t getBridgeAddress(uint32_t session, uint32_t handle, uint8_t* bus, uint8_t* device,
                          uint8_t* function) noexcept
 {
-    return onBridge(F::QvPciBrd_GetBridgeAddress, session, handle,
+    return onBridge(F::QvPciBrd_GetBridgeAddress, callArguments(session, handle), session, handle,
                     [&](DriverCall&, Bridge& bridge, auto&) {
                         if (bus == nullptr || device == nullptr || function == nullptr)
                             return kPciBrdErrInvalidParam;
@@ -175,7 +193,7 @@ int32_t getBridgeAddress(uint32_t session, uint32_t handle, uint8_t* bus, uint8_
 
 int32_t getBridgeSlotPath(uint32_t session, uint32_t handle, char* text, uint32_t* size) noexcept
 {
-    return onBridge(F::QvPciBrd_GetBridgeSlotPath, session, handle,
+    return onBridge(F::QvPciBrd_GetBridgeSlotPath, callArguments(session, handle), session, handle,
                     [&](DriverCall& call, Bridge& bridge, auto&) {
                         if (size == nullptr) return kPciBrdErrInvalidParam;
                         return answerSizedText(call, bridge.path.text(), text, size,
@@ -186,7 +204,7 @@ int32_t getBridgeSlotPath(uint32_t session, uint32_t handle, char* text, uint32_
 int32_t getBridgeIds(uint32_t session, uint32_t handle, uint32_t* vendor, uint32_t* device,
                      uint32_t* subsystemVendor, uint32_t* subsystem) noexcept
 {
-    return onBridge(F::QvPciBrd_GetBridgeIds, session, handle,
+    return onBridge(F::QvPciBrd_GetBridgeIds, callArguments(session, handle), session, handle,
                     [&](DriverCall&, Bridge& bridge, auto&) {
                         if (vendor == nullptr || device == nullptr || subsystemVendor == nullptr ||
                             subsystem == nullptr)
@@ -202,8 +220,8 @@ int32_t getBridgeIds(uint32_t session, uint32_t handle, uint32_t* vendor, uint32
 int32_t setAttributeU32(uint32_t session, uint32_t handle, uint32_t attribute,
                         uint32_t value) noexcept
 {
-    return onBridge(F::QvPciBrd_SetAttributeU32, session, handle,
-                    [&](DriverCall&, Bridge& bridge, auto&) {
+    return onBridge(F::QvPciBrd_SetAttributeU32, callArguments(session, handle, attribute, value),
+                    session, handle, [&](DriverCall&, Bridge& bridge, auto&) {
                         bridge.attributes[attribute] = value;
                         return 0;
                     });
@@ -212,8 +230,8 @@ int32_t setAttributeU32(uint32_t session, uint32_t handle, uint32_t attribute,
 int32_t getAttributeU32(uint32_t session, uint32_t handle, uint32_t attribute,
                         uint32_t* value) noexcept
 {
-    return onBridge(F::QvPciBrd_GetAttributeU32, session, handle,
-                    [&](DriverCall&, Bridge& bridge, auto&) {
+    return onBridge(F::QvPciBrd_GetAttributeU32, callArguments(session, handle, attribute), session,
+                    handle, [&](DriverCall&, Bridge& bridge, auto&) {
                         if (value == nullptr) return kPciBrdErrInvalidParam;
                         const auto found = bridge.attributes.find(attribute);
                         if (found == bridge.attributes.end()) return kPciBrdErrNotFound;
@@ -224,7 +242,7 @@ int32_t getAttributeU32(uint32_t session, uint32_t handle, uint32_t attribute,
 
 int32_t openBridge(uint32_t session, uint32_t handle) noexcept
 {
-    return onBridge(F::QvPciBrd_OpenBridge, session, handle,
+    return onBridge(F::QvPciBrd_OpenBridge, callArguments(session, handle), session, handle,
                     [&](DriverCall&, Bridge&, OpenCounts<uint32_t>& opens) {
                         ++opens[handle];
                         return 0;
@@ -233,7 +251,7 @@ int32_t openBridge(uint32_t session, uint32_t handle) noexcept
 
 int32_t closeBridge(uint32_t session, uint32_t handle) noexcept
 {
-    return onBridge(F::QvPciBrd_CloseBridge, session, handle,
+    return onBridge(F::QvPciBrd_CloseBridge, callArguments(session, handle), session, handle,
                     [&](DriverCall&, Bridge&, OpenCounts<uint32_t>& opens) {
                         const auto open = opens.find(handle);
                         if (open == opens.end()) return kPciBrdErrBridgeNotOpen;
@@ -244,10 +262,12 @@ int32_t closeBridge(uint32_t session, uint32_t handle) noexcept
 
 // The simulated bridges have no EEPROM: a known bridge accepts the update, nothing changes and the
 // data pointer is not read.
-int32_t eepromUpdate(uint32_t session, uint32_t handle, uint16_t, uint16_t, uint32_t, uint32_t,
-                     uint32_t, void*) noexcept
+int32_t eepromUpdate(uint32_t session, uint32_t handle, uint16_t wordA, uint16_t wordB,
+                     uint32_t valueA, uint32_t valueB, uint32_t, void*) noexcept
 {
-    return onBridge(F::QvPciBrd_EepromUpdate, session, handle,
+    // The record keeps six arguments: the last value is left out.
+    return onBridge(F::QvPciBrd_EepromUpdate,
+                    callArguments(session, handle, wordA, wordB, valueA, valueB), session, handle,
                     [&](DriverCall&, Bridge&, auto&) { return 0; });
 }
 

@@ -19,20 +19,23 @@ constexpr uint64_t kMaxImageSize = 64u << 20;
 
 // Runs body(call, opens) when session is open, with the session's device opens.
 template <typename Body>
-int32_t inSession(DriverFunction function, uint32_t session, Body body) noexcept
+int32_t inSession(DriverFunction function, const CallArguments& arguments, uint32_t session,
+                  Body body) noexcept
 {
-    return answerStatus(function, kCabledPcieErrInternal, [&](DriverCall& call) -> int32_t {
-        OpenCounts<uint16_t>* opens = call.system().cabledSessions().find(session);
-        if (opens == nullptr) return kCabledPcieErrInvalidSession;
-        return body(call, *opens);
-    });
+    return answerStatus(
+        function, arguments, kCabledPcieErrInternal, [&](DriverCall& call) -> int32_t {
+            OpenCounts<uint16_t>* opens = call.system().cabledSessions().find(session);
+            if (opens == nullptr) return kCabledPcieErrInvalidSession;
+            return body(call, *opens);
+        });
 }
 
 // Runs body(call, card) for a card that is open in the session.
 template <typename Body>
-int32_t onOpenCard(DriverFunction function, uint32_t session, uint16_t id, Body body) noexcept
+int32_t onOpenCard(DriverFunction function, const CallArguments& arguments, uint32_t session,
+                   uint16_t id, Body body) noexcept
 {
-    return inSession(function, session,
+    return inSession(function, arguments, session,
                      [&](DriverCall& call, OpenCounts<uint16_t>& opens) -> int32_t {
                          CabledPcieCard* card = call.topology().findCard(id);
                          if (card == nullptr) return kCabledPcieErrNoDevice;
@@ -43,52 +46,58 @@ int32_t onOpenCard(DriverFunction function, uint32_t session, uint16_t id, Body 
 
 int32_t openSession(uint32_t* session) noexcept
 {
-    return answerStatus(F::CabledPcie_OpenSession, kCabledPcieErrInternal, [&](DriverCall& call) {
-        if (session == nullptr) return kCabledPcieErrInvalidParam;
-        *session = call.system().cabledSessions().open();
-        return 0;
-    });
+    return answerStatus(F::CabledPcie_OpenSession, callArguments(), kCabledPcieErrInternal,
+                        [&](DriverCall& call) {
+                            if (session == nullptr) return kCabledPcieErrInvalidParam;
+                            *session = call.system().cabledSessions().open();
+                            return 0;
+                        });
 }
 
 int32_t closeSession(uint32_t session) noexcept
 {
-    return answerStatus(F::CabledPcie_CloseSession, kCabledPcieErrInternal, [&](DriverCall& call) {
-        return call.system().cabledSessions().close(session) ? 0 : kCabledPcieErrInvalidSession;
-    });
+    return answerStatus(F::CabledPcie_CloseSession, callArguments(session), kCabledPcieErrInternal,
+                        [&](DriverCall& call) {
+                            return call.system().cabledSessions().close(session)
+                                       ? 0
+                                       : kCabledPcieErrInvalidSession;
+                        });
 }
 
 int32_t getDevices(uint32_t session, uint16_t* ids, uint32_t* count) noexcept
 {
-    return inSession(F::CabledPcie_GetDevices, session, [&](DriverCall& call, auto&) {
-        if (count == nullptr) return kCabledPcieErrInvalidParam;
-        std::vector<uint16_t> all;
-        for (const CabledPcieCard& card : call.topology().cards)
-            all.push_back(*card.id);
-        return answerList(call, std::move(all), ids, count,
-                          ListAnswers{kCabledPcieErrBufferTooSmall, kCabledPcieErrBufferTooSmall},
-                          uint16_t{0xFFFF});
-    });
+    return inSession(F::CabledPcie_GetDevices, callArguments(session), session,
+                     [&](DriverCall& call, auto&) {
+                         if (count == nullptr) return kCabledPcieErrInvalidParam;
+                         std::vector<uint16_t> all;
+                         for (const CabledPcieCard& card : call.topology().cards)
+                             all.push_back(*card.id);
+                         return answerList(call, std::move(all), ids, count,
+                                           ListAnswers{kCabledPcieErrBufferTooSmall,
+                                                       kCabledPcieErrBufferTooSmall},
+                                           uint16_t{0xFFFF});
+                     });
 }
 
 int32_t openDeviceByPciLocation(uint32_t session, uint8_t bus, uint8_t device, uint8_t function,
                                 uint16_t* id) noexcept
 {
-    return inSession(F::CabledPcie_OpenDeviceByPciLocation, session,
-                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
-                         if (id == nullptr) return kCabledPcieErrInvalidParam;
-                         const CabledPcieCard* card =
-                             call.topology().findCardAt(bus, device, function);
-                         if (card == nullptr) return kCabledPcieErrNoDevice;
-                         ++opens[*card->id];
-                         *id = *card->id;
-                         return 0;
-                     });
+    return inSession(
+        F::CabledPcie_OpenDeviceByPciLocation, callArguments(session, bus, device, function),
+        session, [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
+            if (id == nullptr) return kCabledPcieErrInvalidParam;
+            const CabledPcieCard* card = call.topology().findCardAt(bus, device, function);
+            if (card == nullptr) return kCabledPcieErrNoDevice;
+            ++opens[*card->id];
+            *id = *card->id;
+            return 0;
+        });
 }
 
 int32_t openDeviceByDeviceIdentifier(uint32_t session, uint16_t id) noexcept
 {
-    return inSession(F::CabledPcie_OpenDeviceByDeviceIdentifier, session,
-                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
+    return inSession(F::CabledPcie_OpenDeviceByDeviceIdentifier, callArguments(session, id),
+                     session, [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
                          if (call.topology().findCard(id) == nullptr) return kCabledPcieErrNoDevice;
                          ++opens[id];
                          return 0;
@@ -97,7 +106,7 @@ int32_t openDeviceByDeviceIdentifier(uint32_t session, uint16_t id) noexcept
 
 int32_t closeDevice(uint32_t session, uint16_t id) noexcept
 {
-    return inSession(F::CabledPcie_CloseDevice, session,
+    return inSession(F::CabledPcie_CloseDevice, callArguments(session, id), session,
                      [&](DriverCall&, OpenCounts<uint16_t>& opens) {
                          const auto open = opens.find(id);
                          if (open == opens.end()) return kCabledPcieErrDeviceNotOpen;
@@ -123,8 +132,8 @@ int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32
                           const uint8_t* image, uint64_t byteCount) noexcept
 {
     return onOpenCard(
-        F::CabledPcie_LoadFirmwareImage, session, id,
-        [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
+        F::CabledPcie_LoadFirmwareImage, callArguments(session, id, target, version, byteCount),
+        session, id, [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
             if ((image == nullptr && byteCount > 0) || byteCount > kMaxImageSize)
                 return kCabledPcieErrInvalidParam;
             std::vector<uint8_t> bytes(image, image + byteCount);
@@ -135,8 +144,8 @@ int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32
             SimulatedSystem& system = call.system();
             const uint64_t epoch = system.resetEpoch();
             const auto resetSince = [&] { return system.resetEpoch() != epoch; };
-            system.signal().wait(call.lock(),
-                                 [&] { return !system.firmwareLoadsHeld() || resetSince(); });
+            system.holds().waitInsideWhileHeld(F::CabledPcie_LoadFirmwareImage, call.lock(),
+                                               system.signal());
             if (behaviour.loadDelayMs > 0)
                 system.signal().wait_for(
                     call.lock(), std::chrono::milliseconds(behaviour.loadDelayMs), resetSince);
@@ -165,7 +174,7 @@ int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32
 
 int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
 {
-    return onOpenCard(F::CabledPcie_ApplyFirmware, session, id,
+    return onOpenCard(F::CabledPcie_ApplyFirmware, callArguments(session, option, id), session, id,
                       [&](DriverCall& call, CabledPcieCard& card) {
                           if (card.staged.empty()) return kCabledPcieErrNothingStaged;
                           QvKylSimFirmwareEvent event{};
@@ -185,19 +194,20 @@ int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
 int32_t getAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, char* buffer,
                          uint64_t* size) noexcept
 {
-    return onOpenCard(
-        F::CabledPcie_GetAttributeUTF8, session, id, [&](DriverCall& call, CabledPcieCard& card) {
-            if (size == nullptr) return kCabledPcieErrInvalidParam;
-            const auto found = card.texts.find(attribute);
-            if (found == card.texts.end()) return kCabledPcieErrAttributeUnavailable;
-            return answerSizedText(call, found->second, buffer, size, kCabledPcieErrBufferTooSmall);
-        });
+    return onOpenCard(F::CabledPcie_GetAttributeUTF8, callArguments(session, id, attribute),
+                      session, id, [&](DriverCall& call, CabledPcieCard& card) {
+                          if (size == nullptr) return kCabledPcieErrInvalidParam;
+                          const auto found = card.texts.find(attribute);
+                          if (found == card.texts.end()) return kCabledPcieErrAttributeUnavailable;
+                          return answerSizedText(call, found->second, buffer, size,
+                                                 kCabledPcieErrBufferTooSmall);
+                      });
 }
 
 int32_t getAttributeU32(uint32_t session, uint16_t id, uint32_t attribute, uint32_t* value) noexcept
 {
-    return onOpenCard(F::CabledPcie_GetAttributeU32, session, id,
-                      [&](DriverCall&, CabledPcieCard& card) {
+    return onOpenCard(F::CabledPcie_GetAttributeU32, callArguments(session, id, attribute), session,
+                      id, [&](DriverCall&, CabledPcieCard& card) {
                           if (value == nullptr) return kCabledPcieErrInvalidParam;
                           const auto found = card.numbers.find(attribute);
                           if (found == card.numbers.end())
@@ -210,21 +220,25 @@ int32_t getAttributeU32(uint32_t session, uint16_t id, uint32_t attribute, uint3
 int32_t setAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, const char* text,
                          uint64_t byteCount) noexcept
 {
-    return onOpenCard(
-        F::CabledPcie_SetAttributeUTF8, session, id, [&](DriverCall&, CabledPcieCard& card) {
-            if (text == nullptr || byteCount == 0) return kCabledPcieErrInvalidParam;
-            // Nothing past byteCount is read; the text must end inside it.
-            const void* end = std::memchr(text, '\0', static_cast<std::size_t>(byteCount));
-            if (end == nullptr) return kCabledPcieErrInvalidParam;
-            card.texts[attribute] = std::string(text, static_cast<const char*>(end));
-            return 0;
-        });
+    return onOpenCard(F::CabledPcie_SetAttributeUTF8,
+                      callArguments(session, id, attribute, byteCount)
+                          .withText(text, static_cast<std::size_t>(std::min<uint64_t>(
+                                              byteCount, QVKYLSIM_RECORDED_TEXT))),
+                      session, id, [&](DriverCall&, CabledPcieCard& card) {
+                          if (text == nullptr || byteCount == 0) return kCabledPcieErrInvalidParam;
+                          // Nothing past byteCount is read; the text must end inside it.
+                          const void* end =
+                              std::memchr(text, '\0', static_cast<std::size_t>(byteCount));
+                          if (end == nullptr) return kCabledPcieErrInvalidParam;
+                          card.texts[attribute] = std::string(text, static_cast<const char*>(end));
+                          return 0;
+                      });
 }
 
 int32_t setAttributeU32(uint32_t session, uint16_t id, uint32_t attribute, uint32_t value) noexcept
 {
-    return onOpenCard(F::CabledPcie_SetAttributeU32, session, id,
-                      [&](DriverCall&, CabledPcieCard& card) {
+    return onOpenCard(F::CabledPcie_SetAttributeU32, callArguments(session, id, attribute, value),
+                      session, id, [&](DriverCall&, CabledPcieCard& card) {
                           card.numbers[attribute] = value;
                           return 0;
                       });

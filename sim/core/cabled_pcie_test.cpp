@@ -228,6 +228,7 @@ TEST_F(CabledPcieTest, HeldLoadWaitsWithoutBlockingOtherCalls)
     ASSERT_EQ(qvkylsim_waitForCallCount("CabledPcie_LoadFirmwareImage", 1, 30000), QVKYLSIM_OK);
 
     // The held load keeps no lock: the driver answers other calls meanwhile.
+    EXPECT_EQ(heldCalls("CabledPcie_LoadFirmwareImage"), 1u);
     EXPECT_EQ(text(kTextA).empty(), false);
     EXPECT_EQ(qvkylsim_getFirmwareEventCount(), 0u);
 
@@ -235,6 +236,30 @@ TEST_F(CabledPcieTest, HeldLoadWaitsWithoutBlockingOtherCalls)
     loader.join();
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(qvkylsim_getFirmwareEventCount(), 1u);
+}
+
+TEST_F(CabledPcieTest, HeldLoadsWaitInTheQueueOfHeldCalls)
+{
+    constexpr const char* kLoad = "CabledPcie_LoadFirmwareImage";
+    ASSERT_EQ(qvkylsim_setFirmwareLoad(m_card, 0, 0), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_holdFirmwareLoads(1), QVKYLSIM_OK);
+    const auto load = [this] {
+        const uint8_t image[] = {7};
+        return CabledPcie_LoadFirmwareImage(session(), m_card, 0, 1, image, sizeof image);
+    };
+    CallOnThread<int32_t> first(load);
+    ASSERT_EQ(qvkylsim_waitForHeldCalls(kLoad, 1, kDeadlineMs), QVKYLSIM_OK);
+    // Counted before it waits, unlike a call held on entry.
+    EXPECT_EQ(callCount(kLoad), 1u);
+    ASSERT_EQ(qvkylsim_releaseOneCall(kLoad), QVKYLSIM_OK);
+    EXPECT_EQ(first.result(), 0);
+
+    // The hold stays until it is lifted, by either name.
+    CallOnThread<int32_t> second(load);
+    ASSERT_EQ(qvkylsim_waitForHeldCalls(kLoad, 1, kDeadlineMs), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_releaseCalls(kLoad), QVKYLSIM_OK);
+    EXPECT_EQ(second.result(), 0);
+    EXPECT_EQ(qvkylsim_getFirmwareEventCount(), 2u);
 }
 
 TEST_F(CabledPcieTest, ResetEndsAHeldLoad)

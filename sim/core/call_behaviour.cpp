@@ -1,19 +1,42 @@
 #include "call_behaviour.h"
 
-namespace qvsim {
+#include <algorithm>
 
-std::optional<int32_t> CallBehaviour::startCall(DriverFunction function) noexcept
+namespace qvsim {
+namespace {
+
+// What an injection that a call is given shows it: nothing while calls are still to be skipped.
+// used becomes true when an injection armed once is used up.
+std::optional<InjectedStatus> apply(Injection& injection, bool& used) noexcept
+{
+    used = false;
+    if (injection.callsToSkip > 0) {
+        --injection.callsToSkip;
+        return std::nullopt;
+    }
+    used = !injection.always;
+    return InjectedStatus{injection.status, injection.keepResult};
+}
+
+} // namespace
+
+std::optional<InjectedStatus> CallBehaviour::startCall(DriverFunction function,
+                                                       const CallArguments& arguments) noexcept
 {
     PerFunction& entry = of(function);
     ++entry.calls;
-    if (!entry.status) return std::nullopt;
-    if (entry.status->callsToSkip > 0) {
-        --entry.status->callsToSkip;
-        return std::nullopt;
+    bool used = false;
+    const auto aimed = std::find_if(entry.aimed.begin(), entry.aimed.end(),
+                                    [&](const auto& a) { return matches(a.match, arguments); });
+    if (aimed != entry.aimed.end()) {
+        const std::optional<InjectedStatus> shown = apply(aimed->injection, used);
+        if (used) entry.aimed.erase(aimed);
+        return shown;
     }
-    const int32_t status = entry.status->status;
-    if (!entry.status->always) entry.status.reset();
-    return status;
+    if (!entry.status) return std::nullopt;
+    const std::optional<InjectedStatus> shown = apply(*entry.status, used);
+    if (used) entry.status.reset();
+    return shown;
 }
 
 std::optional<ActiveFault> CallBehaviour::takeFault(DriverFunction function) noexcept
@@ -25,15 +48,31 @@ std::optional<ActiveFault> CallBehaviour::takeFault(DriverFunction function) noe
     return fault;
 }
 
-void CallBehaviour::injectStatus(DriverFunction function, int32_t status, uint32_t skipCalls,
-                                 bool always) noexcept
+void CallBehaviour::injectStatus(DriverFunction function, const Injection& injection) noexcept
 {
-    of(function).status = InjectedStatus{status, skipCalls, always};
+    of(function).status = injection;
+}
+
+bool CallBehaviour::injectStatusWhere(DriverFunction function, const QvKylSimArgumentMatch& match,
+                                      const Injection& injection)
+{
+    std::vector<AimedInjection>& aimed = of(function).aimed;
+    const auto same = std::find_if(aimed.begin(), aimed.end(),
+                                   [&](const auto& a) { return sameMatch(a.match, match); });
+    if (same != aimed.end()) {
+        same->injection = injection;
+        return true;
+    }
+    if (aimed.size() >= kMaxAimedPerFunction) return false;
+    aimed.push_back({match, injection});
+    return true;
 }
 
 void CallBehaviour::clearStatus(DriverFunction function) noexcept
 {
-    of(function).status.reset();
+    PerFunction& entry = of(function);
+    entry.status.reset();
+    entry.aimed.clear();
 }
 
 void CallBehaviour::injectFault(DriverFunction function, ActiveFault fault, bool always) noexcept
@@ -59,7 +98,8 @@ void CallBehaviour::resetCallCounts() noexcept
 
 void CallBehaviour::reset() noexcept
 {
-    m_functions.fill(PerFunction{});
+    for (PerFunction& entry : m_functions)
+        entry = PerFunction{};
 }
 
 } // namespace qvsim

@@ -2,11 +2,14 @@
 // show. Not locked itself: the simulated system guards it with its own lock.
 #pragma once
 
+#include "call_arguments.h"
 #include "driver_function.h"
+#include "qvkylsim/control.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qvsim {
 
@@ -21,17 +24,40 @@ struct ActiveFault {
     uint32_t amount;
 };
 
+// A status a call must show instead of its own.
+struct InjectedStatus {
+    int32_t status;
+    // A failing chassis query call still does its work and answers its result.
+    bool keepResult;
+};
+
+// How long an injection lasts and what it shows.
+struct Injection {
+    int32_t status = 0;
+    uint32_t callsToSkip = 0;
+    bool always = false;
+    bool keepResult = false;
+};
+
 class CallBehaviour {
 public:
-    // Counts a call and answers the status it must show instead of its own, if any.
-    std::optional<int32_t> startCall(DriverFunction function) noexcept;
+    static constexpr std::size_t kMaxAimedPerFunction = 16;
+
+    // Counts a call and answers the status it must show instead of its own, if any: the first
+    // aimed injection that matches the call decides; the plain one only when none matches.
+    std::optional<InjectedStatus> startCall(DriverFunction function,
+                                            const CallArguments& arguments) noexcept;
 
     // The fault for a call that writes into a caller's buffer, if one is armed; a fault armed
     // once is used up.
     std::optional<ActiveFault> takeFault(DriverFunction function) noexcept;
 
-    void injectStatus(DriverFunction function, int32_t status, uint32_t skipCalls,
-                      bool always) noexcept;
+    void injectStatus(DriverFunction function, const Injection& injection) noexcept;
+    // An injection for the calls that match, replacing one with the same match; false when the
+    // function has kMaxAimedPerFunction already.
+    bool injectStatusWhere(DriverFunction function, const QvKylSimArgumentMatch& match,
+                           const Injection& injection);
+    // Removes the plain and every aimed injection of the function.
     void clearStatus(DriverFunction function) noexcept;
     void injectFault(DriverFunction function, ActiveFault fault, bool always) noexcept;
     void clearFault(DriverFunction function) noexcept;
@@ -41,10 +67,9 @@ public:
     void reset() noexcept;
 
 private:
-    struct InjectedStatus {
-        int32_t status;
-        uint32_t callsToSkip;
-        bool always;
+    struct AimedInjection {
+        QvKylSimArgumentMatch match;
+        Injection injection;
     };
     struct ArmedFault {
         ActiveFault fault;
@@ -52,7 +77,8 @@ private:
     };
     struct PerFunction {
         uint64_t calls = 0;
-        std::optional<InjectedStatus> status;
+        std::optional<Injection> status;
+        std::vector<AimedInjection> aimed;
         std::optional<ArmedFault> fault;
     };
 

@@ -70,21 +70,21 @@ uintptr_t issue(DriverCall& call, ChassisObject object)
 
 uintptr_t openPXISession(uint32_t options, qverr::Status* status) noexcept
 {
-    return answerQuery<uintptr_t>(F::qvqpxi_openPXISession, status, kQpxiErrInternal,
-                                  [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
-                                      if (options != 0) {
-                                          QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidParam,
-                                                           "options must be 0");
-                                          return 0;
-                                      }
-                                      return issue(call, std::make_shared<ChassisSession>());
-                                  });
+    return answerQuery<uintptr_t>(
+        F::qvqpxi_openPXISession, callArguments(options), status, kQpxiErrInternal,
+        [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
+            if (options != 0) {
+                QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidParam, "options must be 0");
+                return 0;
+            }
+            return issue(call, std::make_shared<ChassisSession>());
+        });
 }
 
 uintptr_t openChassisByNumber(uintptr_t session, uint32_t number, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_openChassisByNumber, status, kQpxiErrInternal,
+        F::qvqpxi_openChassisByNumber, callArguments(session, number), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             if (call.system().chassisHandles().find<SessionRef>(session) == nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open session has this handle");
@@ -101,7 +101,7 @@ uintptr_t openChassisByNumber(uintptr_t session, uint32_t number, qverr::Status*
 uintptr_t openSlotByNumber(uintptr_t chassis, uint32_t number, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_openSlotByNumber, status, kQpxiErrInternal,
+        F::qvqpxi_openSlotByNumber, callArguments(chassis, number), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             const ChassisItem* item = liveItem(call, chassis, failure);
             if (item == nullptr) return 0;
@@ -122,7 +122,7 @@ uintptr_t openSlotByNumber(uintptr_t chassis, uint32_t number, qverr::Status* st
 uintptr_t openDeviceByAddr(uintptr_t session, uint64_t address, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_openDeviceByAddr, status, kQpxiErrInternal,
+        F::qvqpxi_openDeviceByAddr, callArguments(session, address), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             if (call.system().chassisHandles().find<SessionRef>(session) == nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open session has this handle");
@@ -157,7 +157,7 @@ uintptr_t openDeviceByAddr(uintptr_t session, uint64_t address, qverr::Status* s
 uintptr_t openContainingItem(uintptr_t handle, uint32_t kind, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_openContainingItem, status, kQpxiErrInternal,
+        F::qvqpxi_openContainingItem, callArguments(handle, kind), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             const ChassisItem* item = liveItem(call, handle, failure);
             if (item == nullptr) return 0;
@@ -185,7 +185,7 @@ uintptr_t openContainingItem(uintptr_t handle, uint32_t kind, qverr::Status* sta
 uint32_t getU32Attribute(uintptr_t handle, uint32_t attribute, qverr::Status* status) noexcept
 {
     return answerQuery<uint32_t>(
-        F::qvqpxi_getU32Attribute, status, kQpxiErrInternal,
+        F::qvqpxi_getU32Attribute, callArguments(handle, attribute), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uint32_t {
             if (call.system().chassisHandles().find<SessionRef>(handle) != nullptr) {
                 if (attribute == kQpxiAttrItemKind) return kQpxiKindSession;
@@ -222,7 +222,7 @@ uint32_t getU32Attribute(uintptr_t handle, uint32_t attribute, qverr::Status* st
 uintptr_t getStringAttribute(uintptr_t handle, uint32_t attribute, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_getStringAttribute, status, kQpxiErrInternal,
+        F::qvqpxi_getStringAttribute, callArguments(handle, attribute), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             if (call.system().chassisHandles().find<SessionRef>(handle) != nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrAttributeUnavailable, "a session has no texts");
@@ -262,7 +262,7 @@ uintptr_t getStringAttribute(uintptr_t handle, uint32_t attribute, qverr::Status
 uintptr_t getItemContainer(uintptr_t handle, uint32_t kind, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_getItemContainer, status, kQpxiErrInternal,
+        F::qvqpxi_getItemContainer, callArguments(handle, kind), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             ChassisContainer container;
             if (call.system().chassisHandles().find<SessionRef>(handle) != nullptr) {
@@ -309,17 +309,18 @@ ChassisContainer* containerOf(DriverCall& call, uintptr_t handle, QueryFailure& 
 
 uintptr_t duplicateItemContainer(uintptr_t handle, qverr::Status* status) noexcept
 {
-    return answerQuery<uintptr_t>(F::qvqpxi_duplicateItemContainer, status, kQpxiErrInternal,
-                                  [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
-                                      const ChassisContainer* container =
-                                          containerOf(call, handle, failure);
-                                      return container ? issue(call, *container) : 0;
-                                  });
+    return answerQuery<uintptr_t>(
+        F::qvqpxi_duplicateItemContainer, callArguments(handle), status, kQpxiErrInternal,
+        [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
+            const ChassisContainer* container = containerOf(call, handle, failure);
+            return container ? issue(call, *container) : 0;
+        });
 }
 
 uint64_t itemIteratorBegin(uintptr_t handle, qverr::Status* status) noexcept
 {
-    return answerQuery<uint64_t>(F::qvqpxi_ItemIterator_begin, status, kQpxiErrInternal,
+    return answerQuery<uint64_t>(F::qvqpxi_ItemIterator_begin, callArguments(handle), status,
+                                 kQpxiErrInternal,
                                  [&](DriverCall& call, QueryFailure& failure) -> uint64_t {
                                      containerOf(call, handle, failure);
                                      return 0;
@@ -328,18 +329,18 @@ uint64_t itemIteratorBegin(uintptr_t handle, qverr::Status* status) noexcept
 
 uint64_t itemIteratorEnd(uintptr_t handle, qverr::Status* status) noexcept
 {
-    return answerQuery<uint64_t>(F::qvqpxi_ItemIterator_end, status, kQpxiErrInternal,
-                                 [&](DriverCall& call, QueryFailure& failure) -> uint64_t {
-                                     const ChassisContainer* container =
-                                         containerOf(call, handle, failure);
-                                     return container ? container->items.size() : 0;
-                                 });
+    return answerQuery<uint64_t>(
+        F::qvqpxi_ItemIterator_end, callArguments(handle), status, kQpxiErrInternal,
+        [&](DriverCall& call, QueryFailure& failure) -> uint64_t {
+            const ChassisContainer* container = containerOf(call, handle, failure);
+            return container ? container->items.size() : 0;
+        });
 }
 
 uintptr_t itemIteratorNextItem(uintptr_t handle, uint64_t* iterator, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_ItemIterator_nextItem, status, kQpxiErrInternal,
+        F::qvqpxi_ItemIterator_nextItem, callArguments(handle), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             const ChassisContainer* container = containerOf(call, handle, failure);
             if (container == nullptr) return 0;
@@ -361,7 +362,7 @@ uintptr_t itemIteratorNextItem(uintptr_t handle, uint64_t* iterator, qverr::Stat
 
 void destroyItemContainer(uintptr_t handle) noexcept
 {
-    answerNothing(F::qvqpxi_destroyItemContainer, [&](DriverCall& call) {
+    answerNothing(F::qvqpxi_destroyItemContainer, callArguments(handle), [&](DriverCall& call) {
         call.system().chassisHandles().remove<ChassisContainer>(handle);
     });
 }
@@ -369,7 +370,7 @@ void destroyItemContainer(uintptr_t handle) noexcept
 uintptr_t duplicate(uintptr_t handle, qverr::Status* status) noexcept
 {
     return answerQuery<uintptr_t>(
-        F::qvqpxi_duplicate, status, kQpxiErrInternal,
+        F::qvqpxi_duplicate, callArguments(handle), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             ChassisHandles& handles = call.system().chassisHandles();
             if (const SessionRef* session = handles.find<SessionRef>(handle))
@@ -387,7 +388,7 @@ uintptr_t duplicate(uintptr_t handle, qverr::Status* status) noexcept
 
 void closeItem(uintptr_t handle) noexcept
 {
-    answerNothing(F::qvqpxi_close, [&](DriverCall& call) {
+    answerNothing(F::qvqpxi_close, callArguments(handle), [&](DriverCall& call) {
         ChassisHandles& handles = call.system().chassisHandles();
         if (handles.remove<SessionRef>(handle)) {
             // A wait on a session closed from another thread must not go on.
@@ -402,8 +403,8 @@ uint32_t waitForSessionInvalidation(uintptr_t handle, uint32_t timeout,
                                     qverr::Status* status) noexcept
 {
     return answerQuery<uint32_t>(
-        F::qvqpxi_waitForSessionInvalidation, status, kQpxiErrInternal,
-        [&](DriverCall& call, QueryFailure& failure) -> uint32_t {
+        F::qvqpxi_waitForSessionInvalidation, callArguments(handle, timeout), status,
+        kQpxiErrInternal, [&](DriverCall& call, QueryFailure& failure) -> uint32_t {
             const SessionRef* found = call.system().chassisHandles().find<SessionRef>(handle);
             if (found == nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open session has this handle");
@@ -437,12 +438,14 @@ uint32_t waitForSessionInvalidation(uintptr_t handle, uint32_t timeout,
 
 void cancelWaitForInvalidation(uintptr_t handle) noexcept
 {
-    answerNothing(F::qvqpxi_cancelWaitForInvalidation, [&](DriverCall& call) {
-        if (const SessionRef* session = call.system().chassisHandles().find<SessionRef>(handle)) {
-            (*session)->cancelled = true;
-            call.system().signal().notify_all();
-        }
-    });
+    answerNothing(F::qvqpxi_cancelWaitForInvalidation, callArguments(handle),
+                  [&](DriverCall& call) {
+                      if (const SessionRef* session =
+                              call.system().chassisHandles().find<SessionRef>(handle)) {
+                          (*session)->cancelled = true;
+                          call.system().signal().notify_all();
+                      }
+                  });
 }
 
 constexpr QvKylSimChassisQueryEntries kEntries{

@@ -13,8 +13,6 @@ namespace {
 using ConcurrencyTest = SimTest;
 
 constexpr int kRounds = 200;
-// Long enough for any thread here to reach its first call.
-constexpr uint32_t kDeadlineMs = 60000;
 
 // Each worker reports the first call that did not answer what it should.
 struct Failures {

@@ -53,6 +53,45 @@ bool validMode(int32_t mode)
     return mode == QVKYLSIM_ONCE || mode == QVKYLSIM_ALWAYS;
 }
 
+// The injection a mode of qvkylsim_injectStatus or qvkylsim_injectStatusWhere asks for, or why it
+// cannot be made.
+int32_t injectionOf(DriverFunction function, int32_t status, uint32_t skipCalls, int32_t mode,
+                    Injection& injection)
+{
+    const bool keepResult = (mode & QVKYLSIM_KEEP_RESULT) != 0;
+    if (!validMode(mode & ~QVKYLSIM_KEEP_RESULT)) return QVKYLSIM_E_INVALID_ARGUMENT;
+    const Answer answer = infoOf(function).answer;
+    if (answer == Answer::Nothing || (keepResult && answer != Answer::Record))
+        return QVKYLSIM_E_NOT_APPLICABLE;
+    injection = Injection{status, skipCalls, (mode & QVKYLSIM_ALWAYS) != 0, keepResult};
+    return QVKYLSIM_OK;
+}
+
+// A match given by a caller, null for every call; refused when it names an argument the function
+// does not have.
+std::optional<QvKylSimArgumentMatch> matchOf(DriverFunction function,
+                                             const QvKylSimArgumentMatch* given)
+{
+    if (given == nullptr) return QvKylSimArgumentMatch{};
+    const uint32_t arguments = (1u << infoOf(function).arguments) - 1;
+    if ((given->mask & ~arguments) != 0) return std::nullopt;
+    return *given;
+}
+
+// Blocks until ready() holds under the system's lock, or timeoutMs have passed.
+template <typename Ready> int32_t waitUntil(uint32_t timeoutMs, Ready ready) noexcept
+{
+    try {
+        SimulatedSystem& system = SimulatedSystem::instance();
+        auto lock = system.lock();
+        const bool reached = system.signal().wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                      [&] { return ready(system); });
+        return reached ? QVKYLSIM_OK : QVKYLSIM_E_TIMEOUT;
+    } catch (...) {
+        return QVKYLSIM_E_INVALID_ARGUMENT;
+    }
+}
+
 template <typename Body> int32_t onDevice(uint32_t handle, Body body) noexcept
 {
     return control([&](SimulatedSystem& system) {
@@ -275,7 +314,13 @@ int32_t qvkylsim_setFirmwareLoad(uint16_t id, uint32_t delayMs, int32_t failureS
 int32_t qvkylsim_holdFirmwareLoads(int32_t hold)
 {
     return control([&](SimulatedSystem& system) {
-        system.holdFirmwareLoads(hold != 0);
+        constexpr DriverFunction kLoad = DriverFunction::CabledPcie_LoadFirmwareImage;
+        if (hold != 0) {
+            system.holds().holdInside(kLoad);
+        } else {
+            system.holds().lift(kLoad);
+            system.signal().notify_all();
+        }
         return QVKYLSIM_OK;
     });
 }
@@ -340,10 +385,25 @@ int32_t qvkylsim_invalidateChassisSessions(uint32_t* count)
 int32_t qvkylsim_injectStatus(const char* function, int32_t status, uint32_t skipCalls,
                               int32_t mode)
 {
-    if (!validMode(mode)) return QVKYLSIM_E_INVALID_ARGUMENT;
     return onFunction(function, [&](SimulatedSystem& system, DriverFunction which) {
-        if (!infoOf(which).answers) return QVKYLSIM_E_NOT_APPLICABLE;
-        system.calls().injectStatus(which, status, skipCalls, mode == QVKYLSIM_ALWAYS);
+        Injection injection;
+        const int32_t refused = injectionOf(which, status, skipCalls, mode, injection);
+        if (refused != QVKYLSIM_OK) return refused;
+        system.calls().injectStatus(which, injection);
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_injectStatusWhere(const char* function, const QvKylSimArgumentMatch* match,
+                                   int32_t status, uint32_t skipCalls, int32_t mode)
+{
+    return onFunction(function, [&](SimulatedSystem& system, DriverFunction which) {
+        Injection injection;
+        const int32_t refused = injectionOf(which, status, skipCalls, mode, injection);
+        if (refused != QVKYLSIM_OK) return refused;
+        const std::optional<QvKylSimArgumentMatch> aimed = matchOf(which, match);
+        if (!aimed || !system.calls().injectStatusWhere(which, *aimed, injection))
+            return QVKYLSIM_E_INVALID_ARGUMENT;
         return QVKYLSIM_OK;
     });
 }
@@ -391,6 +451,7 @@ void qvkylsim_resetCallCounts(void)
 {
     control([](SimulatedSystem& system) {
         system.calls().resetCallCounts();
+        system.recentCalls().clear();
         return QVKYLSIM_OK;
     });
 }
@@ -400,16 +461,75 @@ int32_t qvkylsim_waitForCallCount(const char* function, uint64_t count, uint32_t
     if (function == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
     const std::optional<DriverFunction> which = driverFunctionNamed(function);
     if (!which) return QVKYLSIM_E_UNKNOWN_FUNCTION;
-    try {
-        SimulatedSystem& system = SimulatedSystem::instance();
-        auto lock = system.lock();
-        const bool reached =
-            system.signal().wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                     [&] { return system.calls().callCount(*which) >= count; });
-        return reached ? QVKYLSIM_OK : QVKYLSIM_E_TIMEOUT;
-    } catch (...) {
-        return QVKYLSIM_E_INVALID_ARGUMENT;
-    }
+    return waitUntil(timeoutMs, [&](SimulatedSystem& system) {
+        return system.calls().callCount(*which) >= count;
+    });
+}
+
+int32_t qvkylsim_holdCalls(const char* function, const QvKylSimArgumentMatch* match)
+{
+    return onFunction(function, [&](SimulatedSystem& system, DriverFunction which) {
+        const std::optional<QvKylSimArgumentMatch> held = matchOf(which, match);
+        if (!held || !system.holds().add(which, *held)) return QVKYLSIM_E_INVALID_ARGUMENT;
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_releaseCalls(const char* function)
+{
+    return onFunctionOrAll(function, [](SimulatedSystem& system, DriverFunction which) {
+        system.holds().lift(which);
+        system.signal().notify_all();
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_releaseOneCall(const char* function)
+{
+    return onFunction(function, [](SimulatedSystem& system, DriverFunction which) {
+        if (!system.holds().releaseOldest(which)) return QVKYLSIM_E_NOT_FOUND;
+        system.signal().notify_all();
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_getHeldCallCount(const char* function, uint32_t* count)
+{
+    if (count == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return onFunction(function, [&](SimulatedSystem& system, DriverFunction which) {
+        *count = system.holds().heldCount(which);
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_waitForHeldCalls(const char* function, uint32_t count, uint32_t timeoutMs)
+{
+    if (function == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
+    const std::optional<DriverFunction> which = driverFunctionNamed(function);
+    if (!which) return QVKYLSIM_E_UNKNOWN_FUNCTION;
+    return waitUntil(timeoutMs, [&](SimulatedSystem& system) {
+        return system.holds().heldCount(*which) >= count;
+    });
+}
+
+int32_t qvkylsim_getRecentCallCount(const char* function, uint32_t* count)
+{
+    if (count == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return onFunction(function, [&](SimulatedSystem& system, DriverFunction which) {
+        *count = system.recentCalls().count(which);
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_getRecentCall(const char* function, uint32_t index, QvKylSimCallRecord* record)
+{
+    if (record == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return onFunction(function, [&](SimulatedSystem& system, DriverFunction which) {
+        const QvKylSimCallRecord* kept = system.recentCalls().at(which, index);
+        if (kept == nullptr) return QVKYLSIM_E_NOT_FOUND;
+        *record = *kept;
+        return QVKYLSIM_OK;
+    });
 }
 
 int32_t qvkylsim_getOpenCounts(QvKylSimOpenCounts* counts)

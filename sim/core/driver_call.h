@@ -1,8 +1,10 @@
-// How every entry point of the four driver libraries runs: under the system's lock, after a look
-// at the topology file, counted, with the status the control interface injected for it, and
-// without letting any exception out into the C caller.
+// How every entry point of the four driver libraries runs: held while a hold matches it, then
+// under the system's lock, after a look at the topology file, counted, with the status the control
+// interface injected for it, recorded with what it answered, and without letting any exception
+// out into the C caller.
 #pragma once
 
+#include "call_arguments.h"
 #include "driver_function.h"
 #include "simulated_system.h"
 #include "status_report.h"
@@ -15,13 +17,13 @@ namespace qvsim {
 
 class DriverCall {
 public:
-    explicit DriverCall(DriverFunction function);
+    DriverCall(DriverFunction function, const CallArguments& arguments);
 
     SimulatedSystem& system() noexcept { return m_system; }
     Topology& topology() noexcept { return m_system.topology(); }
     std::unique_lock<std::mutex>& lock() noexcept { return m_lock; }
 
-    const std::optional<int32_t>& injectedStatus() const noexcept { return m_injected; }
+    const std::optional<InjectedStatus>& injected() const noexcept { return m_injected; }
 
     // The misbehaviour of a call that writes into a caller's buffer, if one is armed.
     std::optional<ActiveFault> takeFault() noexcept
@@ -29,25 +31,46 @@ public:
         return m_system.calls().takeFault(m_function);
     }
 
+    // Records what the call answered (for a chassis query function: what it reported).
+    void finish(int32_t status) noexcept;
+
 private:
     SimulatedSystem& m_system;
     DriverFunction m_function;
+    const CallArguments& m_arguments;
     std::unique_lock<std::mutex> m_lock;
-    std::optional<int32_t> m_injected;
+    std::optional<InjectedStatus> m_injected;
+};
+
+// What runs after a call's answer is known, whatever it is, still under the system's lock.
+struct NothingAfter {
+    void operator()(DriverCall&, int32_t) const noexcept {}
 };
 
 // Runs the body of a function that answers a status. An injected failure answers at once; an
 // injected success or warning replaces a result that is not a failure. Any exception answers
-// internalFailure.
-template <typename Body>
-int32_t answerStatus(DriverFunction function, int32_t internalFailure, Body body) noexcept
+// internalFailure. after(call, status) sees every answer, an injected one included.
+template <typename Body, typename After = NothingAfter>
+int32_t answerStatus(DriverFunction function, const CallArguments& arguments,
+                     int32_t internalFailure, Body body, After after = {}) noexcept
 {
     try {
-        DriverCall call(function);
-        const std::optional<int32_t> injected = call.injectedStatus();
-        if (injected && *injected < 0) return *injected;
-        const int32_t result = body(call);
-        return injected && result >= 0 ? *injected : result;
+        DriverCall call(function, arguments);
+        int32_t result = internalFailure;
+        try {
+            const std::optional<InjectedStatus>& injected = call.injected();
+            if (injected && injected->status < 0) {
+                result = injected->status;
+            } else {
+                result = body(call);
+                if (injected && result >= 0) result = injected->status;
+            }
+            after(call, result);
+        } catch (...) {
+            result = internalFailure;
+        }
+        call.finish(result);
+        return result;
     } catch (...) {
         return internalFailure;
     }
@@ -72,32 +95,45 @@ struct QueryFailure {
 
 // Runs the body of a chassis query function, which answers its result and reports failures into
 // the caller's record. The record is written after the lock is released: its reallocate callback
-// is the caller's code. A failing call answers Result{}.
+// is the caller's code. A failing call answers Result{}, unless its injected failure keeps the
+// result: the call then does its work, answers what it made and reports the failure as well.
 template <typename Result, typename Body>
-Result answerQuery(DriverFunction function, qverr::Status* status, int32_t internalFailure,
-                   Body body) noexcept
+Result answerQuery(DriverFunction function, const CallArguments& arguments, qverr::Status* status,
+                   int32_t internalFailure, Body body) noexcept
 {
     Result result{};
     QueryFailure failure;
-    try {
-        DriverCall call(function);
-        const std::optional<int32_t> injected = call.injectedStatus();
-        if (injected && *injected < 0) {
-            failure.set(*injected, QVSIM_REPORT_SITE(injectedStatus),
-                        "status injected through the control interface");
-        } else {
-            result = body(call, failure);
-            if (failure.code < 0)
-                result = Result{};
-            else if (injected && *injected > 0)
-                failure.set(*injected, QVSIM_REPORT_SITE(injectedStatus),
-                            "warning injected through the control interface");
-        }
-    } catch (...) {
+    const auto failInside = [&] {
         result = Result{};
         failure.code = internalFailure;
         failure.site = QVSIM_REPORT_SITE(internalFailure);
         failure.message.clear();
+    };
+    try {
+        DriverCall call(function, arguments);
+        try {
+            const std::optional<InjectedStatus>& injected = call.injected();
+            if (injected && injected->status < 0 && !injected->keepResult) {
+                failure.set(injected->status, QVSIM_REPORT_SITE(injectedStatus),
+                            "status injected through the control interface");
+            } else {
+                result = body(call, failure);
+                if (failure.code < 0)
+                    result = Result{};
+                else if (injected && injected->status < 0)
+                    failure.set(injected->status, QVSIM_REPORT_SITE(injectedStatus),
+                                "status injected through the control interface after the call "
+                                "did its work");
+                else if (injected && injected->status > 0)
+                    failure.set(injected->status, QVSIM_REPORT_SITE(injectedStatus),
+                                "warning injected through the control interface");
+            }
+        } catch (...) {
+            failInside();
+        }
+        call.finish(failure.code);
+    } catch (...) {
+        failInside();
     }
     if (failure.code != 0)
         reportStatus(status, failure.code, failure.site, infoOf(function).name,
@@ -105,14 +141,20 @@ Result answerQuery(DriverFunction function, qverr::Status* status, int32_t inter
     return result;
 }
 
-// Runs the body of a function that answers nothing.
-template <typename Body> void answerNothing(DriverFunction function, Body body) noexcept
+// Runs the body of a function that answers nothing; its record shows status 0.
+template <typename Body>
+void answerNothing(DriverFunction function, const CallArguments& arguments, Body body) noexcept
 {
     try {
-        DriverCall call(function);
-        body(call);
+        DriverCall call(function, arguments);
+        try {
+            body(call);
+        } catch (...) {
+            // Nothing to report through: the function answers nothing.
+        }
+        call.finish(0);
     } catch (...) {
-        // Nothing to report through: the function answers nothing.
+        // The same.
     }
 }
 

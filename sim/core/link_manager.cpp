@@ -22,52 +22,58 @@ bool knownSession(DriverCall& call, uint32_t session)
 
 int32_t initialize(uint32_t options, uint32_t* session) noexcept
 {
-    return answerStatus(F::kylManager_initialize, kKylManErrInternal, [&](DriverCall& call) {
-        if (session == nullptr || options != 0) return kKylManErrInvalidParam;
-        *session = call.system().linkSessions().open();
-        return call.system().hardwarePresent() ? 0 : kKylManWarnUnavailable;
-    });
+    return answerStatus(F::kylManager_initialize, callArguments(options), kKylManErrInternal,
+                        [&](DriverCall& call) {
+                            if (session == nullptr || options != 0) return kKylManErrInvalidParam;
+                            *session = call.system().linkSessions().open();
+                            return call.system().hardwarePresent() ? 0 : kKylManWarnUnavailable;
+                        });
 }
 
 int32_t finalize(uint32_t session) noexcept
 {
-    return answerStatus(F::kylManager_finalize, kKylManErrInternal, [&](DriverCall& call) {
-        return call.system().linkSessions().close(session) ? 0 : kKylManErrInvalidSession;
-    });
+    return answerStatus(
+        F::kylManager_finalize, callArguments(session), kKylManErrInternal, [&](DriverCall& call) {
+            return call.system().linkSessions().close(session) ? 0 : kKylManErrInvalidSession;
+        });
 }
 
-int32_t waitForNotification(uint32_t session, uintptr_t) noexcept
+int32_t waitForNotification(uint32_t session, uintptr_t value) noexcept
 {
-    return answerStatus(F::kylManager_waitForNotification, kKylManErrInternal,
-                        [&](DriverCall& call) {
+    return answerStatus(F::kylManager_waitForNotification, callArguments(session, value),
+                        kKylManErrInternal, [&](DriverCall& call) {
                             return knownSession(call, session) ? 0 : kKylManErrInvalidSession;
                         });
 }
 
-int32_t getDeviceHandle(uint32_t session, uintptr_t index, uintptr_t, uintptr_t,
+int32_t getDeviceHandle(uint32_t session, uintptr_t index, uintptr_t unused1, uintptr_t unused2,
                         uint32_t* handle) noexcept
 {
-    return answerStatus(F::kylManager_getDeviceHandle, kKylManErrInternal, [&](DriverCall& call) {
-        if (!knownSession(call, session)) return kKylManErrInvalidSession;
-        if (handle == nullptr) return kKylManErrInvalidParam;
-        const auto& devices = call.topology().devices;
-        if (index >= devices.size()) return kKylManErrInvalidParam;
-        *handle = devices[index].handle;
-        return 0;
-    });
+    return answerStatus(F::kylManager_getDeviceHandle,
+                        callArguments(session, index, unused1, unused2), kKylManErrInternal,
+                        [&](DriverCall& call) {
+                            if (!knownSession(call, session)) return kKylManErrInvalidSession;
+                            if (handle == nullptr) return kKylManErrInvalidParam;
+                            const auto& devices = call.topology().devices;
+                            if (index >= devices.size()) return kKylManErrInvalidParam;
+                            *handle = devices[index].handle;
+                            return 0;
+                        });
 }
 
 int32_t getDeviceHandles(uint32_t session, uint32_t* handles, uint64_t* count) noexcept
 {
-    return answerStatus(F::kylManager_getDeviceHandles, kKylManErrInternal, [&](DriverCall& call) {
-        if (!knownSession(call, session)) return kKylManErrInvalidSession;
-        if (count == nullptr) return kKylManErrInvalidParam;
-        std::vector<uint32_t> all;
-        for (const LinkDevice& device : call.topology().devices)
-            all.push_back(device.handle);
-        return answerList(call, std::move(all), handles, count,
-                          ListAnswers{kKylManErrBufferTooSmall, 0}, kPhantomDevice);
-    });
+    return answerStatus(F::kylManager_getDeviceHandles, callArguments(session), kKylManErrInternal,
+                        [&](DriverCall& call) {
+                            if (!knownSession(call, session)) return kKylManErrInvalidSession;
+                            if (count == nullptr) return kKylManErrInvalidParam;
+                            std::vector<uint32_t> all;
+                            for (const LinkDevice& device : call.topology().devices)
+                                all.push_back(device.handle);
+                            return answerList(call, std::move(all), handles, count,
+                                              ListAnswers{kKylManErrBufferTooSmall, 0},
+                                              kPhantomDevice);
+                        });
 }
 
 // The attribute as the device reports it now: a switchbox in a chassis reports the chassis's
@@ -90,7 +96,8 @@ int32_t getDeviceAttributeI32(uint32_t session, uint32_t handle, uint32_t attrib
                               int32_t* value) noexcept
 {
     return answerStatus(
-        F::kylManager_getDeviceAttributeI32, kKylManErrInternal, [&](DriverCall& call) {
+        F::kylManager_getDeviceAttributeI32, callArguments(session, handle, attribute),
+        kKylManErrInternal, [&](DriverCall& call) {
             if (!knownSession(call, session)) return kKylManErrInvalidSession;
             LinkDevice* device = call.topology().findDevice(handle);
             if (value == nullptr || device == nullptr) return kKylManErrInvalidParam;
@@ -121,7 +128,8 @@ int32_t getDeviceAttributeUTF8(uint32_t session, uint32_t handle, uint32_t attri
                                char* text) noexcept
 {
     return answerStatus(
-        F::kylManager_getDeviceAttributeUTF8, kKylManErrInternal, [&](DriverCall& call) {
+        F::kylManager_getDeviceAttributeUTF8, callArguments(session, handle, attribute),
+        kKylManErrInternal, [&](DriverCall& call) {
             if (!knownSession(call, session)) return kKylManErrInvalidSession;
             LinkDevice* device = call.topology().findDevice(handle);
             if (text == nullptr || device == nullptr) return kKylManErrInvalidParam;

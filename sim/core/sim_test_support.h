@@ -1,6 +1,7 @@
 // What the tests of the simulated system share: a fixture that starts every test from a fresh
-// system, sessions of the four libraries that close themselves, and a status record whose
-// reallocate callback counts its calls and checks what it is asked for (test_status.h).
+// system, sessions of the four libraries that close themselves, a status record whose reallocate
+// callback counts its calls and checks what it is asked for (test_status.h), and calls on threads
+// of their own that a hold may stop.
 #pragma once
 
 #include "test_status.h"
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -113,5 +117,60 @@ inline uint32_t deviceNamed(const char* name)
     EXPECT_EQ(qvkylsim_findDevice(name, &handle), QVKYLSIM_OK) << name;
     return handle;
 }
+
+// Long enough for any thread here to reach its call; a test waits this long only when it fails.
+constexpr uint32_t kDeadlineMs = 60000;
+
+inline uint32_t heldCalls(const char* function)
+{
+    uint32_t count = 0;
+    EXPECT_EQ(qvkylsim_getHeldCallCount(function, &count), QVKYLSIM_OK) << function;
+    return count;
+}
+
+inline QvKylSimArgumentMatch argumentEquals(uint32_t index, uint64_t value)
+{
+    QvKylSimArgumentMatch match{};
+    match.mask = 1u << index;
+    match.value[index] = value;
+    return match;
+}
+
+// A driver call made on a thread of its own, as a call that may be held must be. Should the test
+// end before the call has returned, the system is reset on the way out, which lets every held
+// call go and ends every wait, so a failing test never hangs.
+template <typename Result> class CallOnThread {
+public:
+    explicit CallOnThread(std::function<Result()> call)
+        : m_result(std::async(std::launch::async, std::move(call)))
+    {
+    }
+    CallOnThread(const CallOnThread&) = delete;
+    CallOnThread& operator=(const CallOnThread&) = delete;
+    ~CallOnThread()
+    {
+        if (m_result.valid() && !returned()) qvkylsim_reset();
+    }
+
+    // Whether the call has returned; a held call cannot have.
+    bool returned() const
+    {
+        return m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    // What the call answered, once it returned within the deadline; Result{} when it did not.
+    Result result()
+    {
+        if (m_result.wait_for(std::chrono::milliseconds(kDeadlineMs)) !=
+            std::future_status::ready) {
+            ADD_FAILURE() << "the call did not return";
+            return Result{};
+        }
+        return m_result.get();
+    }
+
+private:
+    std::future<Result> m_result;
+};
 
 } // namespace qvsim::test

@@ -147,20 +147,16 @@ void SimulatedSystem::install(Topology next)
 void SimulatedSystem::reset()
 {
     m_calls.reset();
+    m_recentCalls.clear();
+    // Held calls go on, into the fresh system.
+    m_holds.reset();
     m_firmwareLog.clear();
-    m_firmwareLoadsHeld = false;
     ++m_resetEpoch;
     m_linkSessions.clear();
     m_bridgeSessions.clear();
     m_cabledSessions.clear();
     m_chassisHandles.forgetAll();
     loadDefaultTopology();
-    m_signal.notify_all();
-}
-
-void SimulatedSystem::holdFirmwareLoads(bool hold)
-{
-    m_firmwareLoadsHeld = hold;
     m_signal.notify_all();
 }
 

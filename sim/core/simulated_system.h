@@ -4,8 +4,10 @@
 #pragma once
 
 #include "call_behaviour.h"
+#include "call_holds.h"
 #include "chassis_handles.h"
 #include "firmware_log.h"
+#include "recent_calls.h"
 #include "session_table.h"
 #include "topology.h"
 #include "topology_file.h"
@@ -30,8 +32,8 @@ public:
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
 
-    // Notified whenever something a waiting thread may wait for happens: a call, an
-    // invalidation, a cancel, a release of held firmware loads, a reset.
+    // Notified whenever something a waiting thread may wait for happens: a call, a call held or
+    // let go, an invalidation, a cancel, a reset.
     std::condition_variable& signal() noexcept { return m_signal; }
 
     // Reloads the watched topology file when it has changed (looking at most every 100 ms,
@@ -54,14 +56,14 @@ public:
 
     Topology& topology() noexcept { return m_topology; }
     CallBehaviour& calls() noexcept { return m_calls; }
+    CallHolds& holds() noexcept { return m_holds; }
+    RecentCalls& recentCalls() noexcept { return m_recentCalls; }
     SessionTable<NoSessionState>& linkSessions() noexcept { return m_linkSessions; }
     SessionTable<OpenCounts<uint32_t>>& bridgeSessions() noexcept { return m_bridgeSessions; }
     SessionTable<OpenCounts<uint16_t>>& cabledSessions() noexcept { return m_cabledSessions; }
     ChassisHandles& chassisHandles() noexcept { return m_chassisHandles; }
     FirmwareLog& firmwareLog() noexcept { return m_firmwareLog; }
 
-    bool firmwareLoadsHeld() const noexcept { return m_firmwareLoadsHeld; }
-    void holdFirmwareLoads(bool hold);
     // Changes at every reset, so that a waiting call can tell it must give up.
     uint64_t resetEpoch() const noexcept { return m_resetEpoch; }
 
@@ -91,12 +93,13 @@ private:
     std::string m_watchedName; // the file's name as it was given
 
     CallBehaviour m_calls;
+    CallHolds m_holds;
+    RecentCalls m_recentCalls;
     SessionTable<NoSessionState> m_linkSessions{0x4C4D0001};
     SessionTable<OpenCounts<uint32_t>> m_bridgeSessions{0x50420001};
     SessionTable<OpenCounts<uint16_t>> m_cabledSessions{0x43500001};
     ChassisHandles m_chassisHandles;
     FirmwareLog m_firmwareLog;
-    bool m_firmwareLoadsHeld = false;
     uint64_t m_resetEpoch = 0;
 
     uint32_t m_nextDeviceHandle = 0x4B590001;

@@ -106,7 +106,10 @@ QVKYLSIM_API int32_t qvkylsim_removeCardAttribute(uint16_t id, uint32_t attribut
 QVKYLSIM_API int32_t qvkylsim_setFirmwareLoad(uint16_t id, uint32_t delayMs, int32_t failureStatus);
 
 /* While held (hold not 0), every firmware load waits before it does anything until the hold is
- * lifted or the system is reset. */
+ * lifted or the system is reset. A held load has been counted already (qvkylsim_waitForCallCount
+ * tells that one arrived) and waits in the queue of held calls of CabledPcie_LoadFirmwareImage:
+ * qvkylsim_getHeldCallCount, qvkylsim_waitForHeldCalls and qvkylsim_releaseOneCall see it, and
+ * lifting this hold is qvkylsim_releaseCalls("CabledPcie_LoadFirmwareImage"). */
 QVKYLSIM_API int32_t qvkylsim_holdFirmwareLoads(int32_t hold);
 
 /* How applying the staged images behaves: it takes delayMs milliseconds and then answers
@@ -195,7 +198,8 @@ QVKYLSIM_API int32_t qvkylsim_waitForCallCount(const char* function, uint64_t co
  * the status record of a chassis query function. Examples: kylManager_getDeviceAttributeI32 has
  * (session, device, attribute); CabledPcie_OpenDeviceByPciLocation (session, bus, device,
  * function); CabledPcie_LoadFirmwareImage (session, id, target, version, byteCount);
- * qvqpxi_openPXISession (options). */
+ * qvqpxi_openPXISession (options). QvPciBrd_EepromUpdate, the one function with seven, keeps its
+ * first six. */
 #define QVKYLSIM_MAX_ARGUMENTS 6
 
 /* Which calls an aimed injection or hold acts on: those whose argument i equals value[i] for
@@ -209,7 +213,9 @@ typedef struct QvKylSimArgumentMatch {
  * show the status; other calls of the function behave as usual. A function may have several
  * aimed injections at once (at most 16); a call is given the first that matches, and the
  * function's plain injection only when none does. qvkylsim_clearInjectedStatus removes them
- * too. */
+ * too. A null match matches every call; an injection with the same match as an earlier one
+ * replaces it. A match that names an argument the function does not have, or a seventeenth
+ * injection, answers QVKYLSIM_E_INVALID_ARGUMENT. */
 QVKYLSIM_API int32_t qvkylsim_injectStatusWhere(const char* function,
                                                 const QvKylSimArgumentMatch* match, int32_t status,
                                                 uint32_t skipCalls, int32_t mode);
@@ -217,13 +223,16 @@ QVKYLSIM_API int32_t qvkylsim_injectStatusWhere(const char* function,
 /* A flag for the mode of qvkylsim_injectStatus and qvkylsim_injectStatusWhere, for chassis query
  * functions only (others answer QVKYLSIM_E_NOT_APPLICABLE): with a negative status the call still
  * does its work and answers its result (an open handle) and reports the status in the caller's
- * record as well, as a library that fails late does. */
+ * record as well, as a library that fails late does (a call that fails by itself answers 0 and
+ * reports its own failure). */
 #define QVKYLSIM_KEEP_RESULT 4
 
 /* Holds the calls of a function that match (all of them when match is null): each waits on entry,
  * before it is counted or does anything, and without holding up calls of other functions, until
  * its hold is lifted or the system is reset. A function may have several holds at once (at most
- * 16). */
+ * 16; a hold with the same match as an earlier one is not added again). A match that names an
+ * argument the function does not have, or a seventeenth hold, answers
+ * QVKYLSIM_E_INVALID_ARGUMENT. A call let go by a reset goes on into the fresh system. */
 QVKYLSIM_API int32_t qvkylsim_holdCalls(const char* function, const QvKylSimArgumentMatch* match);
 /* Lifts every hold of one function, or of all when function is null; the held calls go on. */
 QVKYLSIM_API int32_t qvkylsim_releaseCalls(const char* function);
@@ -248,7 +257,10 @@ typedef struct QvKylSimCallRecord {
 } QvKylSimCallRecord;
 
 /* The last QVKYLSIM_RECENT_CALLS calls of each function are kept, oldest first, until the call
- * counts are reset. */
+ * counts are reset. A call is recorded when it answers, so its sequence number tells the order in
+ * which calls ended (a call that waits inside, such as a chassis wait or a firmware load that
+ * takes its time, ends after the calls made meanwhile). qvkylsim_getRecentCall answers
+ * QVKYLSIM_E_NOT_FOUND for an index past the kept calls. */
 #define QVKYLSIM_RECENT_CALLS 64
 QVKYLSIM_API int32_t qvkylsim_getRecentCallCount(const char* function, uint32_t* count);
 QVKYLSIM_API int32_t qvkylsim_getRecentCall(const char* function, uint32_t index,
