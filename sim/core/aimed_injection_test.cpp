@@ -121,8 +121,12 @@ TEST_F(AimedInjectionTest, AimedAtOnePciLocationAndOneCard)
     EXPECT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, 0x21, 0x03, 0x02, &id),
               qvcpcie_api::kCabledPcieErrNoDevice);
     uint16_t first = 0;
-    ASSERT_EQ(qvkylsim_findCabledPcieCard(3, 0, 0, &first), QVKYLSIM_OK);
-    ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, 3, 0, 0, &id), 0);
+    ASSERT_EQ(qvkylsim_findCabledPcieCard(kKx16Location.bus, kKx16Location.device,
+                                          kKx16Location.function, &first),
+              QVKYLSIM_OK);
+    ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, kKx16Location.bus, kKx16Location.device,
+                                                 kKx16Location.function, &id),
+              0);
     EXPECT_EQ(id, first);
     ASSERT_EQ(CabledPcie_OpenDeviceByDeviceIdentifier(*cabled, second), 0);
 

@@ -88,7 +88,7 @@ TEST_F(BridgeLibraryTest, AddressesParentsAndIdentifiers)
     EXPECT_EQ(bus, 1);
 
     uint32_t found = 0;
-    EXPECT_EQ(QvPciBrd_FindBridgeByAddress(session(), 1, 0, 0, &found), 0);
+    EXPECT_EQ(QvPciBrd_FindBridgeByAddress(session(), 1, 8, 2, &found), 0);
     EXPECT_EQ(found, bridge);
     EXPECT_EQ(QvPciBrd_FindParentBridgeForBus(session(), 3, &found), 0);
     EXPECT_EQ(found, bridge);

@@ -19,7 +19,10 @@ protected:
     {
         SimTest::SetUp();
         m_session.emplace();
-        ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(session(), 3, 0, 0, &m_card), 0);
+        ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(session(), kKx16Location.bus,
+                                                     kKx16Location.device, kKx16Location.function,
+                                                     &m_card),
+                  0);
     }
 
     void TearDown() override

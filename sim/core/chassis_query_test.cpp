@@ -149,7 +149,7 @@ TEST_F(ChassisQueryTest, DescribesTheChassisItsSlotsAndDevices)
     ASSERT_EQ(status.status.code, 0) << status.text();
 
     const uintptr_t device =
-        qvqpxi_openDeviceByAddr(m_session, qpxiDeviceAddress(6, 0, 0), status.record());
+        qvqpxi_openDeviceByAddr(m_session, qpxiDeviceAddress(6, 17, 5), status.record());
     EXPECT_EQ(qvqpxi_getU32Attribute(device, kQpxiAttrItemKind, status.record()), kQpxiKindDevice);
     EXPECT_EQ(qvqpxi_getU32Attribute(device, kQpxiAttrPciBus, status.record()), 6u);
     const uintptr_t home = qvqpxi_openContainingItem(device, kQpxiContainingSlot, status.record());

@@ -22,7 +22,7 @@ struct Failures {
 
 TEST_F(ConcurrencyTest, LibrariesAndControlFromManyThreads)
 {
-    ASSERT_EQ(qvkylsim_setFirmwareLoad(1, 0, 0), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_setFirmwareLoad(kKx16CardId, 0, 0), QVKYLSIM_OK);
     Failures failures;
     std::vector<std::thread> threads;
 
@@ -66,7 +66,9 @@ TEST_F(ConcurrencyTest, LibrariesAndControlFromManyThreads)
         const uint8_t image[] = {1, 2, 3};
         for (int i = 0; i < kRounds / 4; ++i) {
             uint16_t id = 0;
-            failures.check(CabledPcie_OpenDeviceByPciLocation(*cabled, 3, 0, 0, &id) == 0);
+            failures.check(CabledPcie_OpenDeviceByPciLocation(*cabled, kKx16Location.bus,
+                                                              kKx16Location.device,
+                                                              kKx16Location.function, &id) == 0);
             failures.check(
                 CabledPcie_LoadFirmwareImage(*cabled, id, 0, 0x1A30C0EE, image, sizeof image) == 0);
             failures.check(CabledPcie_ApplyFirmware(*cabled, 0, id) == 0);

@@ -2,6 +2,10 @@
 
 namespace qvsim {
 
+// Every host card and bridge has a device and a function number of its own, none of them 0 and
+// each unlike the bus number, and the PCIe-KX16's cabled-PCIe identifier is not 1: a caller that
+// swaps the numbers, or takes the card's index for its identifier, reaches nothing.
+//
 // Link-manager attributes by id: 0x2006C00 host text, 0x1006800/0x1006900/0x1006A00 PCI bus,
 // device and function, 0x1006B00 extra number, 0x1006600 entry count, entry i: 0x2006700+i slot
 // path, 0x2006800+i text, 0x1006E00+i and 0x1006F00+i numbers; switchbox 0x2006500 and 0x2006600
@@ -15,12 +19,12 @@ const char* const kDefaultTopology = R"json({
   ],
   "devices": [
     {
-      "comment": "PCIe-KX16 host card; the cabled-PCIe driver serves it at 03:00.0",
+      "comment": "PCIe-KX16 host card; the cabled-PCIe driver serves it at 03:0B.2",
       "kind": 10,
       "name": "KX16-0",
       "attributes": {
         "0x2006C00": "QV PCIe-KX16",
-        "0x1006800": 3, "0x1006900": 0, "0x1006A00": 0,
+        "0x1006800": 3, "0x1006900": 11, "0x1006A00": 2,
         "0x1006B00": 16,
         "0x1006600": 1,
         "0x2006700": "MR00:01,00", "0x2006800": "Port 0: x16 link to Switchbox-0",
@@ -28,12 +32,12 @@ const char* const kDefaultTopology = R"json({
       }
     },
     {
-      "comment": "plain host card: no cabled-PCIe card at 05:00.0",
+      "comment": "plain host card: no cabled-PCIe card at 05:0D.3",
       "kind": 11,
       "name": "HostCard-1",
       "attributes": {
         "0x2006C00": "QV PCIe-HC8",
-        "0x1006800": 5, "0x1006900": 0, "0x1006A00": 0,
+        "0x1006800": 5, "0x1006900": 13, "0x1006A00": 3,
         "0x1006600": 1,
         "0x2006700": "MR00:02,00", "0x2006800": "Port 0: x8 link, not connected"
       }
@@ -46,7 +50,7 @@ const char* const kDefaultTopology = R"json({
       "slot": 2,
       "attributes": {
         "0x2006C00": "QV PXIe-SB16",
-        "0x1006800": 6, "0x1006900": 0, "0x1006A00": 0,
+        "0x1006800": 6, "0x1006900": 17, "0x1006A00": 5,
         "0x2006500": "Upstream: x16 Gen3 from KX16-0",
         "0x2006600": "Downstream: 8 ports, x4 Gen3",
         "0x1006600": 1,
@@ -54,7 +58,7 @@ const char* const kDefaultTopology = R"json({
       }
     },
     {
-      "comment": "system controller end of a link; its slot path names the bridge at 1C:00.0",
+      "comment": "system controller end of a link; its slot path names the bridge at 1C:0A.7",
       "kind": 1,
       "name": "SystemController-0",
       "chassis": 1,
@@ -66,29 +70,29 @@ const char* const kDefaultTopology = R"json({
     }
   ],
   "bridges": [
-    {"slotPath": "MR00:01", "bus": 0, "device": 1, "function": 0, "secondaryBus": 1,
+    {"slotPath": "MR00:01", "bus": 0, "device": 1, "function": 6, "secondaryBus": 1,
      "ids": [20822, 257, 20822, 0]},
-    {"slotPath": "MR00:01,00", "bus": 1, "device": 0, "function": 0, "secondaryBus": 3,
+    {"slotPath": "MR00:01,00", "bus": 1, "device": 8, "function": 2, "secondaryBus": 3,
      "ids": [20822, 513, 20822, 1]},
-    {"slotPath": "MR00:01,00,00", "bus": 3, "device": 0, "function": 0, "secondaryBus": 6,
+    {"slotPath": "MR00:01,00,00", "bus": 3, "device": 9, "function": 1, "secondaryBus": 6,
      "ids": [20822, 513, 20822, 2]},
-    {"slotPath": "MR00:02", "bus": 0, "device": 2, "function": 0, "secondaryBus": 5,
+    {"slotPath": "MR00:02", "bus": 0, "device": 2, "function": 5, "secondaryBus": 5,
      "ids": [20822, 258, 20822, 0]},
-    {"slotPath": "MR00:1C", "bus": 0, "device": 28, "function": 0, "secondaryBus": 28,
+    {"slotPath": "MR00:1C", "bus": 0, "device": 28, "function": 4, "secondaryBus": 28,
      "ids": [20822, 259, 20822, 0]},
-    {"slotPath": "MR00:1C,00", "bus": 28, "device": 0, "function": 0, "secondaryBus": 29,
+    {"slotPath": "MR00:1C,00", "bus": 28, "device": 10, "function": 7, "secondaryBus": 29,
      "ids": [20822, 514, 20822, 3]}
   ],
   "cabledPcieCards": [
     {
-      "id": 1,
-      "bus": 3, "device": 0, "function": 0,
+      "id": 42,
+      "bus": 3, "device": 11, "function": 2,
       "attributes": {
         "0x10000200": "QV PCIe-KX16 S/N 01A2B3C4",
         "0x10000300": "Link: x16 Gen3, 1 switchbox",
         "0x10000400": "26.3.0f238"
       },
-      "firmware": {"loadDelayMs": 200}
+      "firmware": {"loadDelayMs": 2}
     }
   ]
 })json";

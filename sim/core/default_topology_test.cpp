@@ -37,6 +37,7 @@ TEST_F(DefaultTopologyTest, OnlyTheKx16HostCardIsServedByTheCabledPcieDriver)
     const auto kx16 = locationOf("KX16-0");
     uint16_t id = 0;
     ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, kx16[0], kx16[1], kx16[2], &id), 0);
+    EXPECT_EQ(id, kKx16CardId);
     const auto plain = locationOf("HostCard-1");
     uint16_t untouched = 0x1234;
     EXPECT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, plain[0], plain[1], plain[2], &untouched),
@@ -88,8 +89,64 @@ TEST_F(DefaultTopologyTest, SystemControllerSlotPathLeadsToItsBridge)
     uint8_t bus = 0, device = 0, function = 0;
     ASSERT_EQ(QvPciBrd_GetBridgeAddress(*bridges, bridge, &bus, &device, &function), 0);
     EXPECT_EQ(bus, 0x1C);
-    EXPECT_EQ(device, 0);
-    EXPECT_EQ(function, 0);
+    EXPECT_EQ(device, 0x0A);
+    EXPECT_EQ(function, 0x07);
+}
+
+// A caller that swaps bus, device and function, or takes a card's index for its identifier,
+// reaches nothing: every host card and bridge has numbers of its own.
+TEST_F(DefaultTopologyTest, PciNumbersAndCardIdentifierShowSwappedArguments)
+{
+    const auto expectDistinct = [](const std::string& what, uint32_t bus, uint32_t device,
+                                   uint32_t function) {
+        EXPECT_NE(device, 0u) << what;
+        EXPECT_NE(function, 0u) << what;
+        EXPECT_NE(device, function) << what;
+        EXPECT_NE(device, bus) << what;
+        EXPECT_NE(function, bus) << what;
+    };
+    LinkSession link;
+    for (const uint32_t device : deviceHandles(*link)) {
+        const int32_t kind = deviceNumber(*link, device, kLinkAttrKind);
+        if (kind != 10 && kind != 11) continue;
+        expectDistinct(deviceText(*link, device, kLinkAttrName),
+                       deviceNumber(*link, device, kLinkAttrPciBus),
+                       deviceNumber(*link, device, kLinkAttrPciDevice),
+                       deviceNumber(*link, device, kLinkAttrPciFunction));
+    }
+
+    // Every bridge, from the root buses down.
+    BridgeSession bridges;
+    const auto listed = [&](auto list) {
+        uint32_t count = 0;
+        list(nullptr, &count);
+        std::vector<uint32_t> found(count);
+        EXPECT_EQ(list(found.data(), &count), 0);
+        return found;
+    };
+    uint8_t roots[8] = {};
+    uint32_t rootCount = sizeof roots;
+    ASSERT_EQ(QvPciBrd_GetRootBuses(*bridges, roots, &rootCount), 0);
+    std::vector<uint32_t> pending;
+    for (uint32_t r = 0; r < rootCount; ++r)
+        for (const uint32_t bridge : listed([&](uint32_t*out, uint32_t*count) {
+                 return QvPciBrd_GetBusChildren(*bridges, roots[r], out, count);
+             }))
+            pending.push_back(bridge);
+    std::size_t seen = 0;
+    while (!pending.empty()) {
+        const uint32_t bridge = pending.back();
+        pending.pop_back();
+        ++seen;
+        uint8_t bus = 0, device = 0, function = 0;
+        ASSERT_EQ(QvPciBrd_GetBridgeAddress(*bridges, bridge, &bus, &device, &function), 0);
+        expectDistinct("bridge " + std::to_string(bridge), bus, device, function);
+        for (const uint32_t child : listed([&](uint32_t*out, uint32_t*count) {
+                 return QvPciBrd_GetBridgeChildren(*bridges, bridge, out, count);
+             }))
+            pending.push_back(child);
+    }
+    EXPECT_EQ(seen, 6u);
 }
 
 TEST_F(DefaultTopologyTest, UnavailableAttributesReadAsTheirSentinels)

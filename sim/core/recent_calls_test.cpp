@@ -39,7 +39,9 @@ TEST_F(RecentCallsTest, ArgumentsTextStatusAndPlace)
               qvpcibrd_api::kPciBrdErrNotFound);
     CabledSession cabled;
     uint16_t id = 0;
-    ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, 3, 0, 0, &id), 0);
+    ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, kKx16Location.bus, kKx16Location.device,
+                                                 kKx16Location.function, &id),
+              0);
     EXPECT_EQ(CabledPcie_SetAttributeUTF8(*cabled, id, 0x10000200, "abc", 4), 0);
     EXPECT_EQ(CabledPcie_CloseDevice(*cabled, id), 0);
 
@@ -58,7 +60,10 @@ TEST_F(RecentCallsTest, ArgumentsTextStatusAndPlace)
          "MR00:1C,01",
          qvpcibrd_api::kPciBrdErrNotFound},
         {"CabledPcie_OpenSession", {}, "", 0},
-        {"CabledPcie_OpenDeviceByPciLocation", {*cabled, 3, 0, 0}, "", 0},
+        {"CabledPcie_OpenDeviceByPciLocation",
+         {*cabled, kKx16Location.bus, kKx16Location.device, kKx16Location.function},
+         "",
+         0},
         {"CabledPcie_SetAttributeUTF8", {*cabled, id, 0x10000200, 4}, "abc", 0},
         {"CabledPcie_CloseDevice", {*cabled, id}, "", 0},
     };
@@ -78,7 +83,9 @@ TEST_F(RecentCallsTest, TextsAreReadWithinTheirBoundsAndCutToFit)
 {
     CabledSession cabled;
     uint16_t id = 0;
-    ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, 3, 0, 0, &id), 0);
+    ASSERT_EQ(CabledPcie_OpenDeviceByPciLocation(*cabled, kKx16Location.bus, kKx16Location.device,
+                                                 kKx16Location.function, &id),
+              0);
     // A byte count without a NUL inside it: nothing past the count is read.
     const char unterminated[4] = {'w', 'x', 'y', 'z'};
     EXPECT_EQ(CabledPcie_SetAttributeUTF8(*cabled, id, 0x10000200, unterminated, 3),

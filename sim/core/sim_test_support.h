@@ -23,6 +23,16 @@
 
 namespace qvsim::test {
 
+// The built-in topology's PCIe-KX16 card: where the cabled-PCIe driver serves it, and its
+// identifier there.
+struct PciLocation {
+    uint8_t bus;
+    uint8_t device;
+    uint8_t function;
+};
+constexpr PciLocation kKx16Location{0x03, 0x0B, 0x02};
+constexpr uint16_t kKx16CardId = 42;
+
 class SimTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }

@@ -26,8 +26,10 @@ using driver_test::thrownStatus;
 namespace {
 
 // The default simulated system's PCIe-KX16 card: identifier, PCI location and text attributes.
-constexpr uint16_t kCard = 1;
-constexpr uint8_t kCardBus = 3;
+constexpr uint16_t kCard = 42;
+constexpr uint8_t kCardBus = 0x03;
+constexpr uint8_t kCardDevice = 0x0B;
+constexpr uint8_t kCardFunction = 0x02;
 constexpr uint32_t kSerialAttribute = 0x10000200;
 constexpr const char* kSerialText = "QV PCIe-KX16 S/N 01A2B3C4";
 constexpr uint32_t kVersionAttribute = 0x10000400;
@@ -151,7 +153,8 @@ const std::vector<Operation>& operations()
          [](cCabledPcieDriverWrapper& w) { return w.openDeviceByDeviceIdentifier(kCard); }},
         {"openDeviceByPciLocation", "CabledPcie_OpenDeviceByPciLocation", 0,
          [](cCabledPcieDriverWrapper& w) -> int32_t {
-             return w.openDeviceByPciLocation(kCardBus, 0, 0) == kCard ? 0 : -1;
+             return w.openDeviceByPciLocation(kCardBus, kCardDevice, kCardFunction) == kCard ? 0
+                                                                                             : -1;
          }},
         {"loadFirmwareImage", "CabledPcie_LoadFirmwareImage", 0,
          [](cCabledPcieDriverWrapper& w) {
@@ -268,7 +271,7 @@ TEST_F(CabledPcieDriverWrapperTest, DriverRefusalsAreThrown)
 TEST_F(CabledPcieDriverWrapperTest, OpensAreCountedAndCloseNeverThrows)
 {
     cCabledPcieDriverWrapper wrapper;
-    EXPECT_EQ(wrapper.openDeviceByPciLocation(kCardBus, 0, 0), kCard);
+    EXPECT_EQ(wrapper.openDeviceByPciLocation(kCardBus, kCardDevice, kCardFunction), kCard);
     EXPECT_EQ(wrapper.openDeviceByDeviceIdentifier(kCard), 0);
     EXPECT_EQ(openCounts().cabledPcieDeviceOpens, 2u);
     EXPECT_EQ(wrapper.closeDevice(kCard), 0);

@@ -116,7 +116,7 @@ TEST_F(BridgeWrapperTest, FailingOpenIsThrownAndLeavesTheWrapperClosed)
     EXPECT_EQ(openCounts().bridgeSessions, 0u) << "the first session was closed before";
     // Without a session the library refuses the lookups.
     uint32_t bridge = 0;
-    expectThrows([&] { m_wrapper.findBridgeByAddress(28, 0, 0, bridge); }, kInvalidSession,
+    expectThrows([&] { m_wrapper.findBridgeByAddress(0x1C, 0x0A, 0x07, bridge); }, kInvalidSession,
                  "l_MacroStatus");
     open();
     EXPECT_TRUE(m_wrapper.isOpen());
@@ -152,7 +152,9 @@ TEST_F(BridgeWrapperTest, LookupsThatFindNothingYieldTheInvalidHandle)
     const uint32_t leafBridge = bridgeAt("MR00:1C,00");
     const Lookup lookups[] = {
         {"QvPciBrd_FindBridgeByAddress",
-         [](cPciBrdWrapper_ex& w, uint32_t& b) { return w.findBridgeByAddress(28, 0, 0, b); },
+         [](cPciBrdWrapper_ex& w, uint32_t& b) {
+             return w.findBridgeByAddress(0x1C, 0x0A, 0x07, b);
+         },
          "MR00:1C,00"},
         {"QvPciBrd_FindBridgeByAddress",
          [](cPciBrdWrapper_ex& w, uint32_t& b) { return w.findBridgeByAddress(9, 9, 1, b); },
@@ -375,8 +377,8 @@ TEST_F(BridgeWrapperTest, AddressIdsAttributesAndBridgeOpens)
     uint8_t bus = 0, device = 9, function = 9;
     EXPECT_EQ(m_wrapper.getBridgeAddress(bridge, bus, device, function), 0);
     EXPECT_EQ(bus, 0x1C);
-    EXPECT_EQ(device, 0);
-    EXPECT_EQ(function, 0);
+    EXPECT_EQ(device, 0x0A);
+    EXPECT_EQ(function, 0x07);
     // A slot path the library did not know leaves the invalid handle, which it then refuses.
     expectThrows([&] { m_wrapper.getBridgeAddress(kInvalidBridgeHandle, bus, device, function); },
                  kInvalidBridge, "l_MacroStatus");

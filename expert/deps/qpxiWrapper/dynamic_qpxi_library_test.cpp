@@ -92,7 +92,7 @@ TEST_F(QpxiTest, EveryOperationCallsItsOwnEntryPoint)
         {"qvqpxi_openChassisByNumber", [&] { library->openChassisByNumber(session, 1, s); }},
         {"qvqpxi_openSlotByNumber", [&] { library->openSlotByNumber(chassis, 2, s); }},
         {"qvqpxi_openDeviceByAddr",
-         [&] { library->openDeviceByAddr(session, qpxiDeviceAddress(6, 0, 0), s); }},
+         [&] { library->openDeviceByAddr(session, qpxiDeviceAddress(6, 17, 5), s); }},
         {"qvqpxi_openContainingItem",
          [&] { library->openContainingItem(slot, kQpxiContainingChassis, s); }},
         {"qvqpxi_getU32Attribute",

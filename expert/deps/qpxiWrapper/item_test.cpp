@@ -40,7 +40,7 @@ protected:
         QpxiTest::TearDown();
     }
 
-    Device switchbox() const { return session->openDeviceByAddr(qpxiDeviceAddress(6, 0, 0)); }
+    Device switchbox() const { return session->openDeviceByAddr(qpxiDeviceAddress(6, 17, 5)); }
 
     boost::shared_ptr<Session> session;
     uint32_t handlesAtStart = 0;
@@ -76,7 +76,7 @@ TEST_F(ItemTest, WalksTheChassisDescription)
         const std::vector<Device> devices = slots[kSwitchboxSlot - 1].getDevices();
         ASSERT_EQ(devices.size(), 1u);
         EXPECT_EQ(devices[0].getStringAttribute(kQpxiAttrText), "Switchbox-0");
-        EXPECT_EQ(devices[0].getAddress(), (std::array<uint32_t, 4>{0, 6, 0, 0}));
+        EXPECT_EQ(devices[0].getAddress(), (std::array<uint32_t, 4>{0, 6, 17, 5}));
         EXPECT_EQ(devices[0].getSlot().getU32Attribute(kQpxiAttrNumber), kSwitchboxSlot);
         EXPECT_EQ(devices[0].getChassis().getU32Attribute(kQpxiAttrNumber), kChassis);
         EXPECT_EQ(slots[0].getChassis().getU32Attribute(kQpxiAttrNumber), kChassis);
