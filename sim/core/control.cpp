@@ -200,6 +200,7 @@ int32_t qvkylsim_setDeviceAttributeI32(uint32_t handle, uint32_t attribute, int3
 {
     return onDevice(handle, [&](LinkDevice& device) {
         device.attributes[attribute] = value;
+        device.unavailable.erase(attribute);
         return QVKYLSIM_OK;
     });
 }
@@ -209,6 +210,7 @@ int32_t qvkylsim_setDeviceAttributeText(uint32_t handle, uint32_t attribute, con
     if (text == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
     return onDevice(handle, [&](LinkDevice& device) {
         device.attributes[attribute] = std::string(text);
+        device.unavailable.erase(attribute);
         return QVKYLSIM_OK;
     });
 }
@@ -217,6 +219,14 @@ int32_t qvkylsim_removeDeviceAttribute(uint32_t handle, uint32_t attribute)
 {
     return onDevice(handle, [&](LinkDevice& device) {
         return device.attributes.erase(attribute) > 0 ? QVKYLSIM_OK : QVKYLSIM_E_NOT_FOUND;
+    });
+}
+
+int32_t qvkylsim_makeDeviceAttributeUnavailable(uint32_t handle, uint32_t attribute)
+{
+    return onDevice(handle, [&](LinkDevice& device) {
+        device.unavailable.insert(attribute);
+        return QVKYLSIM_OK;
     });
 }
 

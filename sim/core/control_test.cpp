@@ -3,6 +3,8 @@
 #include "known_attributes.h"
 #include "sim_test_support.h"
 
+#include <functional>
+
 namespace qvsim::test {
 namespace {
 
@@ -141,6 +143,60 @@ TEST_F(ControlTest, ChassisTextReachesTheSwitchboxUnlessItHasItsOwn)
     ASSERT_EQ(qvkylsim_setDeviceAttributeText(switchbox, kLinkAttrChassisText, "own"), QVKYLSIM_OK);
     EXPECT_EQ(deviceText(*link, switchbox, kLinkAttrChassisText), "own");
     EXPECT_EQ(qvkylsim_setChassisText(2, "none"), QVKYLSIM_E_NOT_FOUND);
+}
+
+// An attribute made unavailable reads so on every read, whatever the device would report
+// otherwise, until the control interface sets it again.
+TEST_F(ControlTest, AttributeMadeUnavailableStaysSoUntilSetAgain)
+{
+    LinkSession link;
+    const uint32_t card = deviceNamed("KX16-0");
+    const uint32_t switchbox = deviceNamed("Switchbox-0");
+    const auto readsUnavailable = [&](uint32_t device, uint32_t attribute) {
+        int32_t number = 0;
+        char text[kKylTextBufferSize];
+        return kylManager_getDeviceAttributeI32(*link, device, attribute, &number) ==
+                   kKylManErrAttributeUnavailable &&
+               number == -1 &&
+               kylManager_getDeviceAttributeUTF8(*link, device, attribute, text) ==
+                   kKylManErrAttributeUnavailable &&
+               std::string(text) == "_";
+    };
+    struct Case {
+        const char* what;
+        uint32_t device;
+        uint32_t attribute;
+        std::function<int32_t()> setAgain;
+    };
+    const Case kCases[] = {
+        {"a number", card, kLinkAttrPciBus,
+         [&] { return qvkylsim_setDeviceAttributeI32(card, kLinkAttrPciBus, 3); }},
+        {"a text", card, kLinkAttrName,
+         [&] { return qvkylsim_setDeviceAttributeText(card, kLinkAttrName, "KX16-0"); }},
+        {"the chassis text a switchbox takes from its chassis", switchbox, kLinkAttrChassisText,
+         [&] { return qvkylsim_setDeviceAttributeText(switchbox, kLinkAttrChassisText, "own"); }},
+        {"one the device never had", card, 0x7654321,
+         [&] { return qvkylsim_setDeviceAttributeI32(card, 0x7654321, 1); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(qvkylsim_makeDeviceAttributeUnavailable(c.device, c.attribute), QVKYLSIM_OK);
+        EXPECT_TRUE(readsUnavailable(c.device, c.attribute));
+        EXPECT_TRUE(readsUnavailable(c.device, c.attribute));
+        ASSERT_EQ(c.setAgain(), QVKYLSIM_OK);
+        EXPECT_FALSE(readsUnavailable(c.device, c.attribute));
+    }
+
+    // A new chassis text does not bring the switchbox's back: only setting its own does.
+    ASSERT_EQ(qvkylsim_removeDeviceAttribute(switchbox, kLinkAttrChassisText), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_makeDeviceAttributeUnavailable(switchbox, kLinkAttrChassisText),
+              QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_setChassisText(1, "Chassis 1: changed"), QVKYLSIM_OK);
+    EXPECT_TRUE(readsUnavailable(switchbox, kLinkAttrChassisText));
+    // Other attributes and devices are left alone.
+    EXPECT_EQ(deviceText(*link, switchbox, kLinkAttrName), "Switchbox-0");
+    EXPECT_EQ(qvkylsim_makeDeviceAttributeUnavailable(kKylInvalidDeviceHandle, kLinkAttrName),
+              QVKYLSIM_E_NOT_FOUND);
 }
 
 TEST_F(ControlTest, CardsAddedAndRemoved)

@@ -77,10 +77,11 @@ int32_t getDeviceHandles(uint32_t session, uint32_t* handles, uint64_t* count) n
 }
 
 // The attribute as the device reports it now: a switchbox in a chassis reports the chassis's
-// text unless it has a chassis text of its own.
+// text unless it has a chassis text of its own; one made unavailable reports nothing.
 const LinkAttribute* attributeOf(DriverCall& call, LinkDevice& device, uint32_t attribute,
                                  LinkAttribute& derived)
 {
+    if (device.unavailable.count(attribute) > 0) return nullptr;
     const auto found = device.attributes.find(attribute);
     if (found != device.attributes.end()) return &found->second;
     if (attribute == kLinkAttrChassisText && device.chassis) {

@@ -64,6 +64,30 @@ TEST_F(LinkManagerTest, DeviceListFollowsTheSizeQueryProtocol)
               kKylManErrInvalidParam);
 }
 
+// Either call of the size-query protocol can fail on its own: the size query is the function's
+// first call, the fetch its second. A failing call writes nothing.
+TEST_F(LinkManagerTest, EitherCallOfTheDeviceListCanFail)
+{
+    LinkSession session;
+    constexpr int32_t kFailure = -388870;
+    for (const uint32_t failing : {0u, 1u}) {
+        SCOPED_TRACE(failing == 0 ? "the size query" : "the fetch");
+        ASSERT_EQ(
+            qvkylsim_injectStatus("kylManager_getDeviceHandles", kFailure, failing, QVKYLSIM_ONCE),
+            QVKYLSIM_OK);
+        uint64_t count = 0;
+        EXPECT_EQ(kylManager_getDeviceHandles(*session, nullptr, &count),
+                  failing == 0 ? kFailure : 0);
+        EXPECT_EQ(count, failing == 0 ? 0u : 4u);
+        std::vector<uint32_t> handles(4, 0);
+        count = handles.size();
+        EXPECT_EQ(kylManager_getDeviceHandles(*session, handles.data(), &count),
+                  failing == 1 ? kFailure : 0);
+        EXPECT_EQ(count, 4u);
+        EXPECT_EQ(handles == std::vector<uint32_t>(4, 0), failing == 1);
+    }
+}
+
 TEST_F(LinkManagerTest, NoDevicesGiveAnEmptyList)
 {
     ASSERT_EQ(qvkylsim_loadTopologyText("{}"), QVKYLSIM_OK);

@@ -12,6 +12,15 @@
 
 namespace qvsim {
 
+namespace {
+
+uint32_t locationOf(const CabledPcieCard& card)
+{
+    return (uint32_t{card.bus} << 16) | (uint32_t{card.device} << 8) | card.function;
+}
+
+} // namespace
+
 SimulatedSystem& SimulatedSystem::instance()
 {
     static SimulatedSystem system;
@@ -86,11 +95,23 @@ int32_t SimulatedSystem::refuse(const std::string& reason)
     return QVKYLSIM_E_TOPOLOGY_REFUSED;
 }
 
+void SimulatedSystem::rememberWhatIsThere()
+{
+    // What the control interface added or renamed counts as much as what a topology gave.
+    std::set<std::string> named;
+    for (const LinkDevice& device : m_topology.devices)
+        if (const std::string* name = device.name())
+            if (named.insert(*name).second) m_deviceHandleByName[*name] = device.handle;
+    for (const CabledPcieCard& card : m_topology.cards)
+        m_cardIdByLocation[locationOf(card)] = *card.id;
+}
+
 void SimulatedSystem::install(Topology next)
 {
     // Devices keep their handles by name, bridges by slot path and cards by location, over every
     // load of the process: a topology refused in between (a file saved half-written) loses
     // nothing. A name given twice keeps its handle for its first device only.
+    rememberWhatIsThere();
     std::set<uint32_t> given;
     for (LinkDevice& device : next.devices) {
         device.handle = 0;
@@ -111,9 +132,6 @@ void SimulatedSystem::install(Topology next)
 
     // Cards without an identifier of their own take the one last used at their location, when no
     // other card has it, or the lowest free one.
-    const auto locationOf = [](const CabledPcieCard& card) {
-        return (uint32_t{card.bus} << 16) | (uint32_t{card.device} << 8) | card.function;
-    };
     std::set<uint16_t> taken;
     for (const CabledPcieCard& card : next.cards)
         if (card.id) taken.insert(*card.id);

@@ -82,6 +82,8 @@ private:
     int32_t refuse(const std::string& reason);
     // Takes the new topology in, keeping the handles and identifiers of what stays.
     void install(Topology next);
+    // Notes the handles and identifiers of the topology held now, for the loads to come.
+    void rememberWhatIsThere();
 
     std::mutex m_mutex;
     std::condition_variable m_signal;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +22,9 @@ using LinkAttribute = std::variant<int32_t, std::string>;
 struct LinkDevice {
     uint32_t handle = 0;
     std::map<uint32_t, LinkAttribute> attributes;
+    // Attributes that read as unavailable whatever the device would report otherwise, until
+    // they are set again.
+    std::set<uint32_t> unavailable;
     std::optional<uint32_t> chassis; // number of the chassis the device sits in
     std::optional<uint32_t> slot;    // its slot there
 

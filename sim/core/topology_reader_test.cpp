@@ -153,5 +153,35 @@ TEST_F(TopologyReaderTest, ReloadKeepsTheHandlesOfWhatStays)
     EXPECT_EQ(again, bridge);
 }
 
+// Devices and cards added through the control interface, or renamed there, keep their handles and
+// identifiers when a topology that names them is loaded, a refused one in between or not.
+TEST_F(TopologyReaderTest, ReloadKeepsTheHandlesOfWhatTheControlInterfaceAdded)
+{
+    uint32_t added = 0;
+    ASSERT_EQ(qvkylsim_addDevice(12, "Added", &added), QVKYLSIM_OK);
+    const uint32_t renamed = deviceNamed("HostCard-1");
+    ASSERT_EQ(qvkylsim_setDeviceAttributeText(renamed, kLinkAttrName, "Renamed"), QVKYLSIM_OK);
+    // The second card added: the reloaded card would otherwise get the lowest free identifier.
+    uint16_t card = 0;
+    ASSERT_EQ(qvkylsim_addCabledPcieCard(0x30, 0x04, 0x06, &card), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_addCabledPcieCard(0x31, 0x04, 0x06, &card), QVKYLSIM_OK);
+    ASSERT_NE(card, 1u);
+
+    const char* const kNamingThem = R"({
+      "devices": [{"kind": 11, "name": "Renamed"}, {"kind": 12, "name": "Added"}],
+      "cabledPcieCards": [{"bus": 49, "device": 4, "function": 6}]
+    })";
+    for (const char* between : {"{}", "{\"devices\": ["}) {
+        SCOPED_TRACE(between);
+        qvkylsim_loadTopologyText(between);
+        ASSERT_EQ(qvkylsim_loadTopologyText(kNamingThem), QVKYLSIM_OK);
+        EXPECT_EQ(deviceNamed("Added"), added);
+        EXPECT_EQ(deviceNamed("Renamed"), renamed);
+        uint16_t found = 0;
+        ASSERT_EQ(qvkylsim_findCabledPcieCard(0x31, 0x04, 0x06, &found), QVKYLSIM_OK);
+        EXPECT_EQ(found, card);
+    }
+}
+
 } // namespace
 } // namespace qvsim::test
