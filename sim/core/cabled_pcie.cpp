@@ -17,31 +17,36 @@ using F = DriverFunction;
 // Larger than any firmware image of a card; a larger count is a caller's mistake.
 constexpr uint64_t kMaxImageSize = 64u << 20;
 
-// Runs body(call, opens) when session is open, with the session's device opens.
-template <typename Body>
+// Runs body(call, opens) when session is open, with the session's device opens; after(call,
+// status) sees every answer (answerStatus).
+template <typename Body, typename After = NothingAfter>
 int32_t inSession(DriverFunction function, const CallArguments& arguments, uint32_t session,
-                  Body body) noexcept
+                  Body body, After after = {}) noexcept
 {
     return answerStatus(
-        function, arguments, kCabledPcieErrInternal, [&](DriverCall& call) -> int32_t {
+        function, arguments, kCabledPcieErrInternal,
+        [&](DriverCall& call) -> int32_t {
             OpenCounts<uint16_t>* opens = call.system().cabledSessions().find(session);
             if (opens == nullptr) return kCabledPcieErrInvalidSession;
             return body(call, *opens);
-        });
+        },
+        after);
 }
 
 // Runs body(call, card) for a card that is open in the session.
-template <typename Body>
+template <typename Body, typename After = NothingAfter>
 int32_t onOpenCard(DriverFunction function, const CallArguments& arguments, uint32_t session,
-                   uint16_t id, Body body) noexcept
+                   uint16_t id, Body body, After after = {}) noexcept
 {
-    return inSession(function, arguments, session,
-                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) -> int32_t {
-                         CabledPcieCard* card = call.topology().findCard(id);
-                         if (card == nullptr) return kCabledPcieErrNoDevice;
-                         if (opens.count(id) == 0) return kCabledPcieErrDeviceNotOpen;
-                         return body(call, *card);
-                     });
+    return inSession(
+        function, arguments, session,
+        [&](DriverCall& call, OpenCounts<uint16_t>& opens) -> int32_t {
+            CabledPcieCard* card = call.topology().findCard(id);
+            if (card == nullptr) return kCabledPcieErrNoDevice;
+            if (opens.count(id) == 0) return kCabledPcieErrDeviceNotOpen;
+            return body(call, *card);
+        },
+        after);
 }
 
 int32_t openSession(uint32_t* session) noexcept
@@ -115,80 +120,104 @@ int32_t closeDevice(uint32_t session, uint16_t id) noexcept
                      });
 }
 
-QvKylSimFirmwareEvent loadEvent(int32_t kind, int32_t status, uint16_t id, uint32_t target,
-                                uint32_t version, uint64_t byteCount)
+// Firmware work takes its time without holding the lock, so the other threads of the process
+// keep working. Answers false when a reset came meanwhile, which cuts the wait short.
+bool takeTime(DriverCall& call, uint32_t delayMs)
 {
-    QvKylSimFirmwareEvent event{};
-    event.kind = kind;
-    event.status = status;
-    event.cardId = id;
-    event.target = target;
-    event.version = version;
-    event.byteCount = byteCount;
-    return event;
+    if (delayMs > 0)
+        call.system().signal().wait_for(call.lock(), std::chrono::milliseconds(delayMs),
+                                        [&] { return call.resetSinceStart(); });
+    return !call.resetSinceStart();
+}
+
+// The card again after the lock was given up: it, its open or the session may have gone meanwhile.
+int32_t findStillOpen(DriverCall& call, uint32_t session, uint16_t id, CabledPcieCard*& card)
+{
+    OpenCounts<uint16_t>* opens = call.system().cabledSessions().find(session);
+    card = call.topology().findCard(id);
+    if (opens == nullptr || card == nullptr) return kCabledPcieErrNoDevice;
+    return opens->count(id) > 0 ? 0 : kCabledPcieErrDeviceNotOpen;
+}
+
+// Every firmware call is logged with what it answered, whatever made it fail, unless a reset
+// came meanwhile: the log then belongs to the fresh system.
+void logFirmware(DriverCall& call, const QvKylSimFirmwareEvent& event, std::vector<uint8_t> bytes)
+{
+    if (!call.resetSinceStart()) call.system().firmwareLog().push_back({event, std::move(bytes)});
 }
 
 int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32_t version,
                           const uint8_t* image, uint64_t byteCount) noexcept
 {
+    const bool readable = (image != nullptr || byteCount == 0) && byteCount <= kMaxImageSize;
+    const auto logLoad = [&](DriverCall& call, int32_t status) {
+        QvKylSimFirmwareEvent event{};
+        event.kind = status < 0 ? QVKYLSIM_FIRMWARE_LOAD_FAILED : QVKYLSIM_FIRMWARE_LOADED;
+        event.status = status;
+        event.cardId = id;
+        event.target = target;
+        event.version = version;
+        event.byteCount = byteCount;
+        std::vector<uint8_t> bytes;
+        if (readable && image != nullptr) bytes.assign(image, image + byteCount);
+        logFirmware(call, event, std::move(bytes));
+    };
     return onOpenCard(
         F::CabledPcie_LoadFirmwareImage, callArguments(session, id, target, version, byteCount),
-        session, id, [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
-            if ((image == nullptr && byteCount > 0) || byteCount > kMaxImageSize)
-                return kCabledPcieErrInvalidParam;
-            std::vector<uint8_t> bytes(image, image + byteCount);
+        session, id,
+        [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
+            if (!readable) return kCabledPcieErrInvalidParam;
             const FirmwareBehaviour behaviour = card.firmware;
-
-            // Loading takes its time without holding the lock, so the other threads of the process
-            // keep working; a reset cuts the wait short.
-            SimulatedSystem& system = call.system();
-            const uint64_t epoch = system.resetEpoch();
-            const auto resetSince = [&] { return system.resetEpoch() != epoch; };
-            system.holds().waitInsideWhileHeld(F::CabledPcie_LoadFirmwareImage, call.lock(),
-                                               system.signal());
-            if (behaviour.loadDelayMs > 0)
-                system.signal().wait_for(
-                    call.lock(), std::chrono::milliseconds(behaviour.loadDelayMs), resetSince);
-
-            // The card and its open may have gone meanwhile.
-            OpenCounts<uint16_t>* opens = system.cabledSessions().find(session);
-            CabledPcieCard* loaded = system.topology().findCard(id);
-            if (resetSince() || opens == nullptr || loaded == nullptr)
-                return kCabledPcieErrNoDevice;
-            if (opens->count(id) == 0) return kCabledPcieErrDeviceNotOpen;
-
-            if (behaviour.loadFailureStatus < 0) {
-                system.firmwareLog().push_back(
-                    {loadEvent(QVKYLSIM_FIRMWARE_LOAD_FAILED, behaviour.loadFailureStatus, id,
-                               target, version, byteCount),
-                     std::move(bytes)});
-                return behaviour.loadFailureStatus;
-            }
-            system.firmwareLog().push_back(
-                {loadEvent(QVKYLSIM_FIRMWARE_LOADED, 0, id, target, version, byteCount),
-                 std::move(bytes)});
+            call.system().holds().waitInsideWhileHeld(F::CabledPcie_LoadFirmwareImage, call.lock(),
+                                                      call.system().signal());
+            if (!takeTime(call, behaviour.loadDelayMs)) return kCabledPcieErrNoDevice;
+            CabledPcieCard* loaded = nullptr;
+            if (const int32_t gone = findStillOpen(call, session, id, loaded); gone != 0)
+                return gone;
+            if (behaviour.loadFailureStatus < 0) return behaviour.loadFailureStatus;
             loaded->staged.push_back({target, version});
             return 0;
-        });
+        },
+        logLoad);
 }
 
 int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
 {
-    return onOpenCard(F::CabledPcie_ApplyFirmware, callArguments(session, option, id), session, id,
-                      [&](DriverCall& call, CabledPcieCard& card) {
-                          if (card.staged.empty()) return kCabledPcieErrNothingStaged;
-                          QvKylSimFirmwareEvent event{};
-                          event.kind = QVKYLSIM_FIRMWARE_APPLIED;
-                          event.cardId = id;
-                          event.option = option;
-                          event.imageCount = static_cast<uint32_t>(card.staged.size());
-                          call.system().firmwareLog().push_back({event, {}});
-                          if (card.firmware.applySetsVersion)
-                              card.texts[kCardAttrFirmwareVersion] =
-                                  firmwareVersionText(card.staged.front().version);
-                          card.staged.clear();
-                          return 0;
-                      });
+    // How many images the card held staged when the apply ended.
+    const auto stagedCount = [&](DriverCall& call) {
+        const CabledPcieCard* card = call.topology().findCard(id);
+        return card != nullptr ? static_cast<uint32_t>(card->staged.size()) : 0u;
+    };
+    std::optional<uint32_t> applied; // the images committed by a successful apply
+    const auto logApply = [&](DriverCall& call, int32_t status) {
+        QvKylSimFirmwareEvent event{};
+        event.kind = status < 0 ? QVKYLSIM_FIRMWARE_APPLY_FAILED : QVKYLSIM_FIRMWARE_APPLIED;
+        event.status = status;
+        event.cardId = id;
+        event.option = option;
+        event.imageCount = applied.value_or(stagedCount(call));
+        logFirmware(call, event, {});
+    };
+    return onOpenCard(
+        F::CabledPcie_ApplyFirmware, callArguments(session, option, id), session, id,
+        [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
+            if (card.staged.empty()) return kCabledPcieErrNothingStaged;
+            const FirmwareBehaviour behaviour = card.firmware;
+            if (!takeTime(call, behaviour.applyDelayMs)) return kCabledPcieErrNoDevice;
+            CabledPcieCard* target = nullptr;
+            if (const int32_t gone = findStillOpen(call, session, id, target); gone != 0)
+                return gone;
+            // Another apply may have committed the images meanwhile.
+            if (target->staged.empty()) return kCabledPcieErrNothingStaged;
+            if (behaviour.applyFailureStatus < 0) return behaviour.applyFailureStatus;
+            if (target->firmware.applySetsVersion)
+                target->texts[kCardAttrFirmwareVersion] =
+                    firmwareVersionText(target->staged.front().version);
+            applied = static_cast<uint32_t>(target->staged.size());
+            target->staged.clear();
+            return 0;
+        },
+        logApply);
 }
 
 int32_t getAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, char* buffer,

@@ -3,6 +3,7 @@
 #include "known_attributes.h"
 #include "sim_test_support.h"
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -181,21 +182,26 @@ TEST_F(CabledPcieTest, LoadsAndAppliesAreRecorded)
     ASSERT_EQ(CabledPcie_LoadFirmwareImage(session(), m_card, 3, 7, image, 2), 0);
     ASSERT_EQ(CabledPcie_ApplyFirmware(session(), 1, m_card), 0);
 
-    ASSERT_EQ(qvkylsim_getFirmwareEventCount(), 3u);
-    const QvKylSimFirmwareEvent first = firmwareEvent(0);
+    ASSERT_EQ(qvkylsim_getFirmwareEventCount(), 4u);
+    // An apply that fails is logged as well.
+    const QvKylSimFirmwareEvent refused = firmwareEvent(0);
+    EXPECT_EQ(refused.kind, QVKYLSIM_FIRMWARE_APPLY_FAILED);
+    EXPECT_EQ(refused.status, kCabledPcieErrNothingStaged);
+    EXPECT_EQ(refused.imageCount, 0u);
+    const QvKylSimFirmwareEvent first = firmwareEvent(1);
     EXPECT_EQ(first.kind, QVKYLSIM_FIRMWARE_LOADED);
     EXPECT_EQ(first.cardId, m_card);
     EXPECT_EQ(first.target, 2u);
     EXPECT_EQ(first.version, 0x1B10C005u);
     EXPECT_EQ(first.byteCount, sizeof image);
     uint64_t size = 0;
-    EXPECT_EQ(qvkylsim_getFirmwareEventBytes(0, nullptr, &size), QVKYLSIM_E_BUFFER_TOO_SMALL);
+    EXPECT_EQ(qvkylsim_getFirmwareEventBytes(1, nullptr, &size), QVKYLSIM_E_BUFFER_TOO_SMALL);
     ASSERT_EQ(size, sizeof image);
     uint8_t copy[sizeof image] = {};
-    ASSERT_EQ(qvkylsim_getFirmwareEventBytes(0, copy, &size), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_getFirmwareEventBytes(1, copy, &size), QVKYLSIM_OK);
     EXPECT_EQ(std::memcmp(copy, image, sizeof image), 0);
 
-    const QvKylSimFirmwareEvent applied = firmwareEvent(2);
+    const QvKylSimFirmwareEvent applied = firmwareEvent(3);
     EXPECT_EQ(applied.kind, QVKYLSIM_FIRMWARE_APPLIED);
     EXPECT_EQ(applied.option, 1);
     EXPECT_EQ(applied.imageCount, 2u);
@@ -217,6 +223,120 @@ TEST_F(CabledPcieTest, FailingLoadIsRecordedAndStagesNothing)
     EXPECT_EQ(qvkylsim_setFirmwareLoad(m_card, 0, 5), QVKYLSIM_E_INVALID_ARGUMENT);
     EXPECT_EQ(CabledPcie_LoadFirmwareImage(session(), m_card, 0, 1, nullptr, 1),
               kCabledPcieErrInvalidParam);
+}
+
+// Every load is logged with the image it was handed, whatever made it fail.
+TEST_F(CabledPcieTest, EveryFailedLoadIsLogged)
+{
+    ASSERT_EQ(qvkylsim_setFirmwareLoad(m_card, 0, 0), QVKYLSIM_OK);
+    const uint8_t image[] = {5, 6, 7};
+    CabledSession other;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        uint32_t session;
+        uint16_t card;
+        const uint8_t* image;
+        int32_t status;
+    };
+    const Case kCases[] = {
+        {"an injected status",
+         [] { qvkylsim_injectStatus("CabledPcie_LoadFirmwareImage", -388871, 0, QVKYLSIM_ONCE); },
+         session(), m_card, image, -388871},
+        {"the card's load failure status",
+         [this] { qvkylsim_setFirmwareLoad(m_card, 0, kCabledPcieErrFirmwareLoad); }, session(),
+         m_card, image, kCabledPcieErrFirmwareLoad},
+        {"an unknown card", [] {}, session(), 0x4444, image, kCabledPcieErrNoDevice},
+        {"a card not open in the session", [] {}, *other, m_card, image,
+         kCabledPcieErrDeviceNotOpen},
+        {"no image", [] {}, session(), m_card, nullptr, kCabledPcieErrInvalidParam},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        qvkylsim_clearFirmwareEvents();
+        c.arrange();
+        EXPECT_EQ(
+            CabledPcie_LoadFirmwareImage(c.session, c.card, 4, 0x1B10C005, c.image, sizeof image),
+            c.status);
+        ASSERT_EQ(qvkylsim_getFirmwareEventCount(), 1u);
+        const QvKylSimFirmwareEvent event = firmwareEvent(0);
+        EXPECT_EQ(event.kind, QVKYLSIM_FIRMWARE_LOAD_FAILED);
+        EXPECT_EQ(event.status, c.status);
+        EXPECT_EQ(event.cardId, c.card);
+        EXPECT_EQ(event.target, 4u);
+        EXPECT_EQ(event.version, 0x1B10C005u);
+        EXPECT_EQ(event.byteCount, sizeof image);
+        uint64_t size = 0;
+        qvkylsim_getFirmwareEventBytes(0, nullptr, &size);
+        EXPECT_EQ(size, c.image != nullptr ? sizeof image : 0u);
+    }
+    EXPECT_EQ(CabledPcie_ApplyFirmware(session(), 0, m_card), kCabledPcieErrNothingStaged);
+}
+
+TEST_F(CabledPcieTest, ApplyTakesItsTimeAndMayFailKeepingTheStagedImages)
+{
+    const uint8_t image[] = {1};
+    ASSERT_EQ(qvkylsim_setFirmwareLoad(m_card, 0, 0), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_setFirmwareApply(m_card, 3, -388877), QVKYLSIM_OK);
+    ASSERT_EQ(CabledPcie_LoadFirmwareImage(session(), m_card, 1, 0x1B10C005, image, 1), 0);
+    EXPECT_EQ(CabledPcie_ApplyFirmware(session(), 2, m_card), -388877);
+    EXPECT_EQ(text(kCardAttrFirmwareVersion), "26.3.0f238");
+
+    ASSERT_EQ(qvkylsim_setFirmwareApply(m_card, 1, 0), QVKYLSIM_OK);
+    EXPECT_EQ(CabledPcie_ApplyFirmware(session(), 3, m_card), 0);
+    EXPECT_EQ(text(kCardAttrFirmwareVersion), "27.1.0f5");
+
+    ASSERT_EQ(qvkylsim_getFirmwareEventCount(), 3u);
+    const QvKylSimFirmwareEvent failed = firmwareEvent(1);
+    EXPECT_EQ(failed.kind, QVKYLSIM_FIRMWARE_APPLY_FAILED);
+    EXPECT_EQ(failed.status, -388877);
+    EXPECT_EQ(failed.option, 2);
+    EXPECT_EQ(failed.imageCount, 1u);
+    const QvKylSimFirmwareEvent applied = firmwareEvent(2);
+    EXPECT_EQ(applied.kind, QVKYLSIM_FIRMWARE_APPLIED);
+    EXPECT_EQ(applied.option, 3);
+    EXPECT_EQ(applied.imageCount, 1u);
+
+    EXPECT_EQ(qvkylsim_setFirmwareApply(m_card, 0, 1), QVKYLSIM_E_INVALID_ARGUMENT);
+    EXPECT_EQ(qvkylsim_setFirmwareApply(0x4444, 0, 0), QVKYLSIM_E_NOT_FOUND);
+}
+
+// A hold aimed at one card stops its loads and applies while another card's go on.
+TEST_F(CabledPcieTest, HoldAimedAtOneCardLetsTheOthersWork)
+{
+    uint16_t other = 0;
+    ASSERT_EQ(qvkylsim_addCabledPcieCard(0x21, 0x02, 0x03, &other), QVKYLSIM_OK);
+    ASSERT_EQ(CabledPcie_OpenDeviceByDeviceIdentifier(session(), other), 0);
+    for (const uint16_t card : {m_card, other})
+        ASSERT_EQ(qvkylsim_setFirmwareLoad(card, 0, 0), QVKYLSIM_OK);
+    const uint8_t image[] = {3};
+    const auto load = [this, &image](uint16_t card) {
+        return CabledPcie_LoadFirmwareImage(session(), card, 0, 1, image, sizeof image);
+    };
+    const auto apply = [this](uint16_t card) {
+        return CabledPcie_ApplyFirmware(session(), 0, card);
+    };
+    struct Case {
+        const char* function;
+        uint32_t idArgument; // (session, id, ...) and (session, option, id)
+        std::function<int32_t(uint16_t)> call;
+    };
+    const Case kCases[] = {
+        {"CabledPcie_LoadFirmwareImage", 1, load},
+        {"CabledPcie_ApplyFirmware", 2, apply},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.function);
+        const QvKylSimArgumentMatch card = argumentEquals(c.idArgument, m_card);
+        ASSERT_EQ(qvkylsim_holdCalls(c.function, &card), QVKYLSIM_OK);
+        CallOnThread<int32_t> held([&] { return c.call(m_card); });
+        ASSERT_EQ(qvkylsim_waitForHeldCalls(c.function, 1, kDeadlineMs), QVKYLSIM_OK);
+        EXPECT_EQ(c.call(other), 0);
+        EXPECT_FALSE(held.returned());
+        ASSERT_EQ(qvkylsim_releaseCalls(c.function), QVKYLSIM_OK);
+        EXPECT_EQ(held.result(), 0);
+    }
+    EXPECT_EQ(CabledPcie_CloseDevice(session(), other), 0);
 }
 
 TEST_F(CabledPcieTest, HeldLoadWaitsWithoutBlockingOtherCalls)

@@ -321,6 +321,16 @@ int32_t qvkylsim_setFirmwareLoad(uint16_t id, uint32_t delayMs, int32_t failureS
     });
 }
 
+int32_t qvkylsim_setFirmwareApply(uint16_t id, uint32_t delayMs, int32_t failureStatus)
+{
+    if (failureStatus > 0) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return onCard(id, [&](CabledPcieCard& card) {
+        card.firmware.applyDelayMs = delayMs;
+        card.firmware.applyFailureStatus = failureStatus;
+        return QVKYLSIM_OK;
+    });
+}
+
 int32_t qvkylsim_holdFirmwareLoads(int32_t hold)
 {
     return control([&](SimulatedSystem& system) {

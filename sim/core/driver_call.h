@@ -31,7 +31,12 @@ public:
         return m_system.calls().takeFault(m_function);
     }
 
-    // Records what the call answered (for a chassis query function: what it reported).
+    // Whether the system was reset since the call was counted: what the call does then belongs
+    // to the system before the reset.
+    bool resetSinceStart() const noexcept { return m_system.resetEpoch() != m_epoch; }
+
+    // Records what the call answered (for a chassis query function: what it reported), unless a
+    // reset has forgotten the call meanwhile.
     void finish(int32_t status) noexcept;
 
 private:
@@ -40,6 +45,7 @@ private:
     const CallArguments& m_arguments;
     std::unique_lock<std::mutex> m_lock;
     std::optional<InjectedStatus> m_injected;
+    uint64_t m_epoch = 0;
 };
 
 // What runs after a call's answer is known, whatever it is, still under the system's lock.

@@ -46,6 +46,8 @@ struct Bridge {
 struct FirmwareBehaviour {
     uint32_t loadDelayMs = 0;
     int32_t loadFailureStatus = 0; // 0: loads succeed
+    uint32_t applyDelayMs = 0;
+    int32_t applyFailureStatus = 0; // 0: applying succeeds; otherwise the staged images stay
     // Whether applying makes the version of the first staged image the card's version text.
     bool applySetsVersion = true;
 };

@@ -325,14 +325,22 @@ private:
         if (const auto firmware = value.find("firmware"); firmware != value.end()) {
             within("firmware", [&] {
                 requireObject(*firmware, "\"firmware\"");
-                allowOnly(*firmware, {"loadDelayMs", "loadFailureStatus", "applySetsVersion"});
+                allowOnly(*firmware, {"loadDelayMs", "loadFailureStatus", "applyDelayMs",
+                                      "applyFailureStatus", "applySetsVersion"});
                 // An hour at most: a larger delay is a typing error, not a slow card.
-                result.firmware.loadDelayMs = static_cast<uint32_t>(
-                    integerMember(*firmware, "loadDelayMs", 0, 3600000).value_or(0));
-                result.firmware.loadFailureStatus =
-                    static_cast<int32_t>(integerMember(*firmware, "loadFailureStatus",
-                                                       std::numeric_limits<int32_t>::min(), 0)
-                                             .value_or(0));
+                const auto delay = [&](const char* key) {
+                    return static_cast<uint32_t>(
+                        integerMember(*firmware, key, 0, 3600000).value_or(0));
+                };
+                const auto failure = [&](const char* key) {
+                    return static_cast<int32_t>(
+                        integerMember(*firmware, key, std::numeric_limits<int32_t>::min(), 0)
+                            .value_or(0));
+                };
+                result.firmware.loadDelayMs = delay("loadDelayMs");
+                result.firmware.loadFailureStatus = failure("loadFailureStatus");
+                result.firmware.applyDelayMs = delay("applyDelayMs");
+                result.firmware.applyFailureStatus = failure("applyFailureStatus");
                 if (const auto flag = firmware->find("applySetsVersion"); flag != firmware->end()) {
                     within("applySetsVersion", [&] {
                         if (!flag->is_boolean())

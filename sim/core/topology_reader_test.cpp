@@ -153,6 +153,25 @@ TEST_F(TopologyReaderTest, ReloadKeepsTheHandlesOfWhatStays)
     EXPECT_EQ(again, bridge);
 }
 
+TEST_F(TopologyReaderTest, CardFirmwareBehaviourComesFromTheTopology)
+{
+    ASSERT_EQ(qvkylsim_loadTopologyText(R"({"cabledPcieCards": [{
+      "id": 7, "bus": 2, "device": 4, "function": 6,
+      "firmware": {"loadDelayMs": 1, "loadFailureStatus": 0,
+                   "applyDelayMs": 1, "applyFailureStatus": -388876}}]})"),
+              QVKYLSIM_OK);
+    CabledSession cabled;
+    ASSERT_EQ(CabledPcie_OpenDeviceByDeviceIdentifier(*cabled, 7), 0);
+    const uint8_t image[] = {1};
+    EXPECT_EQ(CabledPcie_LoadFirmwareImage(*cabled, 7, 0, 1, image, 1), 0);
+    EXPECT_EQ(CabledPcie_ApplyFirmware(*cabled, 0, 7), -388876);
+    EXPECT_EQ(CabledPcie_CloseDevice(*cabled, 7), 0);
+
+    EXPECT_EQ(qvkylsim_loadTopologyText(R"({"cabledPcieCards": [{"bus": 2, "device": 4,
+      "function": 6, "firmware": {"applyFailureStatus": 1}}]})"),
+              QVKYLSIM_E_TOPOLOGY_REFUSED);
+}
+
 // Devices and cards added through the control interface, or renamed there, keep their handles and
 // identifiers when a topology that names them is loaded, a refused one in between or not.
 TEST_F(TopologyReaderTest, ReloadKeepsTheHandlesOfWhatTheControlInterfaceAdded)

@@ -118,28 +118,31 @@ QVKYLSIM_API int32_t qvkylsim_holdFirmwareLoads(int32_t hold);
 QVKYLSIM_API int32_t qvkylsim_setFirmwareApply(uint16_t id, uint32_t delayMs,
                                                int32_t failureStatus);
 
-/* What the driver was asked to do with firmware, in order. */
+/* What the driver was asked to do with firmware, in order: every load and every apply, with what
+ * it answered, whatever made it fail (the card's failure status, an injected status, an unknown
+ * card or one not open, a bad argument). A call that a reset overtook is not logged. */
 #define QVKYLSIM_FIRMWARE_LOADED 1       /* an image was staged */
-#define QVKYLSIM_FIRMWARE_LOAD_FAILED 2  /* a load answered its failure status */
+#define QVKYLSIM_FIRMWARE_LOAD_FAILED 2  /* a load failed */
 #define QVKYLSIM_FIRMWARE_APPLIED 3      /* the staged images were applied */
-#define QVKYLSIM_FIRMWARE_APPLY_FAILED 4 /* an apply answered its failure status */
+#define QVKYLSIM_FIRMWARE_APPLY_FAILED 4 /* an apply failed */
 
 typedef struct QvKylSimFirmwareEvent {
     int32_t kind;   /* QVKYLSIM_FIRMWARE_... */
     int32_t status; /* what the driver answered */
     uint16_t cardId;
-    uint8_t option;      /* applied: the option byte */
+    uint8_t option;      /* applied, apply failed: the option byte */
     uint32_t target;     /* loaded, load failed: the image target */
     uint32_t version;    /* loaded, load failed: the image version */
     uint64_t byteCount;  /* loaded, load failed: the image's size */
-    uint32_t imageCount; /* applied: how many images were staged */
+    uint32_t imageCount; /* applied: how many images were applied; apply failed: how many stay */
 } QvKylSimFirmwareEvent;
 
 QVKYLSIM_API size_t qvkylsim_getFirmwareEventCount(void);
 QVKYLSIM_API int32_t qvkylsim_getFirmwareEvent(size_t index, QvKylSimFirmwareEvent* event);
-/* The image bytes of a loaded or failed load. With buffer null, or size smaller than the image:
- * size becomes the image's size and the answer is QVKYLSIM_E_BUFFER_TOO_SMALL (QVKYLSIM_OK for
- * an empty image); otherwise the bytes are copied and size set to their count. */
+/* The image bytes of a loaded or failed load (none when the load was handed no readable image).
+ * With buffer null, or size smaller than the image: size becomes the image's size and the answer is
+ * QVKYLSIM_E_BUFFER_TOO_SMALL (QVKYLSIM_OK for an empty image); otherwise the bytes are copied and
+ * size set to their count. */
 QVKYLSIM_API int32_t qvkylsim_getFirmwareEventBytes(size_t index, uint8_t* buffer, uint64_t* size);
 QVKYLSIM_API void qvkylsim_clearFirmwareEvents(void);
 
