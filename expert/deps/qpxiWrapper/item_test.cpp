@@ -20,7 +20,7 @@ using driver_test::thrownStatus;
 namespace {
 
 // The default simulated system: chassis 1 with 18 slots and 3 trigger bridges; the switchbox
-// "Switchbox-0" (PCI 06:00.0) sits in slot 2, the system controller in slot 1.
+// "Switchbox-0" (PCI 06:11.5) sits in slot 2, the system controller in slot 1.
 constexpr uint32_t kChassis = 1;
 constexpr uint32_t kSwitchboxSlot = 2;
 constexpr uint32_t kEmptySlot = 5;
@@ -201,6 +201,47 @@ TEST_F(ItemTest, LibraryFailuresAreThrownAsTheLibraryWroteThem)
             EXPECT_EQ(memberOf(text, "function"), c.function);
         }
         EXPECT_EQ(openCounts().chassisHandles, handlesAtStart);
+    }
+}
+
+// A library that fails late answers an open handle together with its failure: the item that
+// took the handle over closes it on the way out, so nothing stays open in the library.
+TEST_F(ItemTest, HandlesAnsweredWithAFailureAreClosed)
+{
+    constexpr int32_t kLate = -375098;
+    struct Case {
+        const char* function;
+        uint32_t skipCalls;
+        std::function<void()> call;
+    };
+    const auto listSlots = [&] { session->openChassisByNumber(kChassis).getSlots(); };
+    const Case cases[] = {
+        {"qvqpxi_openChassisByNumber", 0, [&] { session->openChassisByNumber(kChassis); }},
+        {"qvqpxi_openDeviceByAddr", 0, [&] { switchbox(); }},
+        {"qvqpxi_openContainingItem", 0, [&] { switchbox().getChassis(); }},
+        {"qvqpxi_duplicate", 0,
+         [&] {
+             const Device device = switchbox();
+             const Device copy = device;
+         }},
+        {"qvqpxi_getItemContainer", 0, listSlots},
+        {"qvqpxi_ItemIterator_nextItem", 4, listSlots},
+        {"qvqpxi_duplicate", 4, listSlots},
+    };
+    // How many handles the call releases when it fails with the given mode.
+    const auto releasesWhenFailing = [&](const Case& c, int32_t mode) {
+        EXPECT_EQ(qvkylsim_injectStatus(c.function, kLate, c.skipCalls, mode), QVKYLSIM_OK);
+        qvkylsim_resetCallCounts();
+        const driver_test::Json text = thrownStatus([&] { c.call(); }, kLate);
+        EXPECT_EQ(memberOf(text, "function"), c.function) << text.dump();
+        EXPECT_EQ(openCounts().chassisHandles, handlesAtStart);
+        return callsOf("qvqpxi_close") + callsOf("qvqpxi_destroyItemContainer");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " after " + std::to_string(c.skipCalls));
+        // Failing late, the call answered one handle more, and that one is released too.
+        EXPECT_EQ(releasesWhenFailing(c, QVKYLSIM_ONCE | QVKYLSIM_KEEP_RESULT),
+                  releasesWhenFailing(c, QVKYLSIM_ONCE) + 1);
     }
 }
 

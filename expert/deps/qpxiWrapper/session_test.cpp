@@ -111,6 +111,22 @@ TEST_F(QpxiTest, ReplacingTheSessionClosesTheOldOne)
     EXPECT_EQ(openCounts().chassisHandles, 0u);
 }
 
+// A library that fails late hands out the session's handle together with its failure: the
+// session that took it over closes it before the failure leaves open.
+TEST_F(QpxiTest, SessionAnsweredWithAFailureIsClosed)
+{
+    constexpr int32_t kLate = -375043;
+    ASSERT_EQ(qvkylsim_injectStatus("qvqpxi_openPXISession", kLate, 0,
+                                    QVKYLSIM_ONCE | QVKYLSIM_KEEP_RESULT),
+              QVKYLSIM_OK);
+    const driver_test::Json text = thrownStatus([&] { Session::open(*library); }, kLate);
+    EXPECT_EQ(memberOf(text, "function"), "qvqpxi_openPXISession") << text.dump();
+    EXPECT_EQ(callsOf("qvqpxi_close"), 1u);
+    const QvKylSimOpenCounts counts = openCounts();
+    EXPECT_EQ(counts.chassisSessions, 0u);
+    EXPECT_EQ(counts.chassisHandles, 0u);
+}
+
 TEST_F(QpxiTest, FailingSessionOpenThrowsTheLibrarysStatus)
 {
     constexpr int32_t kInjected = -375042;
