@@ -54,8 +54,9 @@ QVKYLSIM_API int32_t qvkylsim_loadTopologyText(const char* json);
 QVKYLSIM_API int32_t qvkylsim_resetTopology(void);
 
 /* Everything back to a fresh start with the built-in default: no watched file, no injected
- * status or fault, call counts 0, no firmware events, firmware loads not held, every session and
- * handle of the four libraries forgotten (a thread blocked in a chassis wait returns). */
+ * status or fault, call counts 0 and no recorded calls, no firmware events, nothing held (every
+ * held call goes on), every session and handle of the four libraries forgotten (a thread blocked
+ * in a chassis wait returns). */
 QVKYLSIM_API int32_t qvkylsim_reset(void);
 
 /* Why the last topology was refused, as "file:line:column: reason"; empty when it was not.
