@@ -139,6 +139,16 @@ int32_t findStillOpen(DriverCall& call, uint32_t session, uint16_t id, CabledPci
     return opens->count(id) > 0 ? 0 : kCabledPcieErrDeviceNotOpen;
 }
 
+// What a firmware call of a card answered: done when it worked, failed otherwise.
+QvKylSimFirmwareEvent firmwareEvent(int32_t status, int32_t done, int32_t failed, uint16_t id)
+{
+    QvKylSimFirmwareEvent event{};
+    event.kind = status < 0 ? failed : done;
+    event.status = status;
+    event.cardId = id;
+    return event;
+}
+
 // Every firmware call is logged with what it answered, whatever made it fail, unless a reset
 // came meanwhile: the log then belongs to the fresh system.
 void logFirmware(DriverCall& call, const QvKylSimFirmwareEvent& event, std::vector<uint8_t> bytes)
@@ -151,10 +161,8 @@ int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32
 {
     const bool readable = (image != nullptr || byteCount == 0) && byteCount <= kMaxImageSize;
     const auto logLoad = [&](DriverCall& call, int32_t status) {
-        QvKylSimFirmwareEvent event{};
-        event.kind = status < 0 ? QVKYLSIM_FIRMWARE_LOAD_FAILED : QVKYLSIM_FIRMWARE_LOADED;
-        event.status = status;
-        event.cardId = id;
+        QvKylSimFirmwareEvent event =
+            firmwareEvent(status, QVKYLSIM_FIRMWARE_LOADED, QVKYLSIM_FIRMWARE_LOAD_FAILED, id);
         event.target = target;
         event.version = version;
         event.byteCount = byteCount;
@@ -170,11 +178,11 @@ int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32
             const FirmwareBehaviour behaviour = card.firmware;
             call.system().holds().waitInsideWhileHeld(F::CabledPcie_LoadFirmwareImage, call.lock(),
                                                       call.system().signal());
-            if (!takeTime(call, behaviour.loadDelayMs)) return kCabledPcieErrNoDevice;
+            if (!takeTime(call, behaviour.load.delayMs)) return kCabledPcieErrNoDevice;
             CabledPcieCard* loaded = nullptr;
             if (const int32_t gone = findStillOpen(call, session, id, loaded); gone != 0)
                 return gone;
-            if (behaviour.loadFailureStatus < 0) return behaviour.loadFailureStatus;
+            if (behaviour.load.failureStatus < 0) return behaviour.load.failureStatus;
             loaded->staged.push_back({target, version});
             return 0;
         },
@@ -190,10 +198,8 @@ int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
     };
     std::optional<uint32_t> applied; // the images committed by a successful apply
     const auto logApply = [&](DriverCall& call, int32_t status) {
-        QvKylSimFirmwareEvent event{};
-        event.kind = status < 0 ? QVKYLSIM_FIRMWARE_APPLY_FAILED : QVKYLSIM_FIRMWARE_APPLIED;
-        event.status = status;
-        event.cardId = id;
+        QvKylSimFirmwareEvent event =
+            firmwareEvent(status, QVKYLSIM_FIRMWARE_APPLIED, QVKYLSIM_FIRMWARE_APPLY_FAILED, id);
         event.option = option;
         event.imageCount = applied.value_or(stagedCount(call));
         logFirmware(call, event, {});
@@ -203,13 +209,13 @@ int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
         [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
             if (card.staged.empty()) return kCabledPcieErrNothingStaged;
             const FirmwareBehaviour behaviour = card.firmware;
-            if (!takeTime(call, behaviour.applyDelayMs)) return kCabledPcieErrNoDevice;
+            if (!takeTime(call, behaviour.apply.delayMs)) return kCabledPcieErrNoDevice;
             CabledPcieCard* target = nullptr;
             if (const int32_t gone = findStillOpen(call, session, id, target); gone != 0)
                 return gone;
             // Another apply may have committed the images meanwhile.
             if (target->staged.empty()) return kCabledPcieErrNothingStaged;
-            if (behaviour.applyFailureStatus < 0) return behaviour.applyFailureStatus;
+            if (behaviour.apply.failureStatus < 0) return behaviour.apply.failureStatus;
             if (target->firmware.applySetsVersion)
                 target->texts[kCardAttrFirmwareVersion] =
                     firmwareVersionText(target->staged.front().version);

@@ -78,14 +78,19 @@ std::optional<QvKylSimArgumentMatch> matchOf(DriverFunction function,
     return *given;
 }
 
-// Blocks until ready() holds under the system's lock, or timeoutMs have passed.
-template <typename Ready> int32_t waitUntil(uint32_t timeoutMs, Ready ready) noexcept
+// Blocks until ready(system, function) holds under the system's lock for a named function, or
+// timeoutMs have passed.
+template <typename Ready>
+int32_t waitOnFunction(const char* name, uint32_t timeoutMs, Ready ready) noexcept
 {
+    if (name == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
+    const std::optional<DriverFunction> function = driverFunctionNamed(name);
+    if (!function) return QVKYLSIM_E_UNKNOWN_FUNCTION;
     try {
         SimulatedSystem& system = SimulatedSystem::instance();
         auto lock = system.lock();
         const bool reached = system.signal().wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                                      [&] { return ready(system); });
+                                                      [&] { return ready(system, *function); });
         return reached ? QVKYLSIM_OK : QVKYLSIM_E_TIMEOUT;
     } catch (...) {
         return QVKYLSIM_E_INVALID_ARGUMENT;
@@ -105,6 +110,17 @@ template <typename Body> int32_t onCard(uint16_t id, Body body) noexcept
     return control([&](SimulatedSystem& system) {
         CabledPcieCard* card = system.topology().findCard(id);
         return card == nullptr ? QVKYLSIM_E_NOT_FOUND : body(*card);
+    });
+}
+
+// How a card's loads or applies behave from now on; a failure status must not be positive.
+int32_t setFirmwareStep(uint16_t id, FirmwareStep FirmwareBehaviour::*step,
+                        const FirmwareStep& behaviour) noexcept
+{
+    if (behaviour.failureStatus > 0) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return onCard(id, [&](CabledPcieCard& card) {
+        card.firmware.*step = behaviour;
+        return QVKYLSIM_OK;
     });
 }
 
@@ -313,22 +329,12 @@ int32_t qvkylsim_removeCardAttribute(uint16_t id, uint32_t attribute)
 
 int32_t qvkylsim_setFirmwareLoad(uint16_t id, uint32_t delayMs, int32_t failureStatus)
 {
-    if (failureStatus > 0) return QVKYLSIM_E_INVALID_ARGUMENT;
-    return onCard(id, [&](CabledPcieCard& card) {
-        card.firmware.loadDelayMs = delayMs;
-        card.firmware.loadFailureStatus = failureStatus;
-        return QVKYLSIM_OK;
-    });
+    return setFirmwareStep(id, &FirmwareBehaviour::load, FirmwareStep{delayMs, failureStatus});
 }
 
 int32_t qvkylsim_setFirmwareApply(uint16_t id, uint32_t delayMs, int32_t failureStatus)
 {
-    if (failureStatus > 0) return QVKYLSIM_E_INVALID_ARGUMENT;
-    return onCard(id, [&](CabledPcieCard& card) {
-        card.firmware.applyDelayMs = delayMs;
-        card.firmware.applyFailureStatus = failureStatus;
-        return QVKYLSIM_OK;
-    });
+    return setFirmwareStep(id, &FirmwareBehaviour::apply, FirmwareStep{delayMs, failureStatus});
 }
 
 int32_t qvkylsim_holdFirmwareLoads(int32_t hold)
@@ -478,11 +484,8 @@ void qvkylsim_resetCallCounts(void)
 
 int32_t qvkylsim_waitForCallCount(const char* function, uint64_t count, uint32_t timeoutMs)
 {
-    if (function == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
-    const std::optional<DriverFunction> which = driverFunctionNamed(function);
-    if (!which) return QVKYLSIM_E_UNKNOWN_FUNCTION;
-    return waitUntil(timeoutMs, [&](SimulatedSystem& system) {
-        return system.calls().callCount(*which) >= count;
+    return waitOnFunction(function, timeoutMs, [&](SimulatedSystem& system, DriverFunction which) {
+        return system.calls().callCount(which) >= count;
     });
 }
 
@@ -524,11 +527,8 @@ int32_t qvkylsim_getHeldCallCount(const char* function, uint32_t* count)
 
 int32_t qvkylsim_waitForHeldCalls(const char* function, uint32_t count, uint32_t timeoutMs)
 {
-    if (function == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
-    const std::optional<DriverFunction> which = driverFunctionNamed(function);
-    if (!which) return QVKYLSIM_E_UNKNOWN_FUNCTION;
-    return waitUntil(timeoutMs, [&](SimulatedSystem& system) {
-        return system.holds().heldCount(*which) >= count;
+    return waitOnFunction(function, timeoutMs, [&](SimulatedSystem& system, DriverFunction which) {
+        return system.holds().heldCount(which) >= count;
     });
 }
 

@@ -43,11 +43,15 @@ struct Bridge {
     std::map<uint32_t, uint32_t> attributes;
 };
 
+// How one firmware step of a card, loading an image or applying the staged ones, behaves.
+struct FirmwareStep {
+    uint32_t delayMs = 0;
+    int32_t failureStatus = 0; // 0: the step succeeds
+};
+
 struct FirmwareBehaviour {
-    uint32_t loadDelayMs = 0;
-    int32_t loadFailureStatus = 0; // 0: loads succeed
-    uint32_t applyDelayMs = 0;
-    int32_t applyFailureStatus = 0; // 0: applying succeeds; otherwise the staged images stay
+    FirmwareStep load;
+    FirmwareStep apply; // a failing apply leaves the staged images staged
     // Whether applying makes the version of the first staged image the card's version text.
     bool applySetsVersion = true;
 };

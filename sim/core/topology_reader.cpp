@@ -327,20 +327,22 @@ private:
                 requireObject(*firmware, "\"firmware\"");
                 allowOnly(*firmware, {"loadDelayMs", "loadFailureStatus", "applyDelayMs",
                                       "applyFailureStatus", "applySetsVersion"});
-                // An hour at most: a larger delay is a typing error, not a slow card.
-                const auto delay = [&](const char* key) {
-                    return static_cast<uint32_t>(
-                        integerMember(*firmware, key, 0, 3600000).value_or(0));
-                };
-                const auto failure = [&](const char* key) {
-                    return static_cast<int32_t>(
-                        integerMember(*firmware, key, std::numeric_limits<int32_t>::min(), 0)
+                // A step's delay and failure status, under the names "<step>DelayMs" and
+                // "<step>FailureStatus". An hour at most: a larger delay is a typing error, not
+                // a slow card.
+                const auto step = [&](const std::string& name) {
+                    FirmwareStep read;
+                    read.delayMs = static_cast<uint32_t>(
+                        integerMember(*firmware, (name + "DelayMs").c_str(), 0, 3600000)
                             .value_or(0));
+                    read.failureStatus = static_cast<int32_t>(
+                        integerMember(*firmware, (name + "FailureStatus").c_str(),
+                                      std::numeric_limits<int32_t>::min(), 0)
+                            .value_or(0));
+                    return read;
                 };
-                result.firmware.loadDelayMs = delay("loadDelayMs");
-                result.firmware.loadFailureStatus = failure("loadFailureStatus");
-                result.firmware.applyDelayMs = delay("applyDelayMs");
-                result.firmware.applyFailureStatus = failure("applyFailureStatus");
+                result.firmware.load = step("load");
+                result.firmware.apply = step("apply");
                 if (const auto flag = firmware->find("applySetsVersion"); flag != firmware->end()) {
                     within("applySetsVersion", [&] {
                         if (!flag->is_boolean())
