@@ -256,9 +256,7 @@ int32_t setAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, cons
                          uint64_t byteCount) noexcept
 {
     return onOpenCard(F::CabledPcie_SetAttributeUTF8,
-                      callArguments(session, id, attribute, byteCount)
-                          .withText(text, static_cast<std::size_t>(std::min<uint64_t>(
-                                              byteCount, QVKYLSIM_RECORDED_TEXT))),
+                      callArguments(session, id, attribute, byteCount).withText(text, byteCount),
                       session, id, [&](DriverCall&, CabledPcieCard& card) {
                           if (text == nullptr || byteCount == 0) return kCabledPcieErrInvalidParam;
                           // Nothing past byteCount is read; the text must end inside it.

@@ -23,7 +23,7 @@ struct CallArguments {
     // Adds the call's text argument, read up to its NUL but never past limit bytes (a text that
     // the caller bounds by a byte count); a null text stays empty.
     CallArguments& withText(const char* given,
-                            std::size_t limit = std::numeric_limits<std::size_t>::max()) noexcept
+                            uint64_t limit = std::numeric_limits<uint64_t>::max()) noexcept
     {
         std::size_t length = 0;
         if (given != nullptr)

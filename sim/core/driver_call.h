@@ -48,14 +48,14 @@ private:
     uint64_t m_epoch = 0;
 };
 
-// What runs after a call's answer is known, whatever it is, still under the system's lock.
+// What runs once a call's answer is known, still under the system's lock.
 struct NothingAfter {
     void operator()(DriverCall&, int32_t) const noexcept {}
 };
 
 // Runs the body of a function that answers a status. An injected failure answers at once; an
 // injected success or warning replaces a result that is not a failure. Any exception answers
-// internalFailure. after(call, status) sees every answer, an injected one included.
+// internalFailure. after(call, status) sees every other answer, an injected one included.
 template <typename Body, typename After = NothingAfter>
 int32_t answerStatus(DriverFunction function, const CallArguments& arguments,
                      int32_t internalFailure, Body body, After after = {}) noexcept
