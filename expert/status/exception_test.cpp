@@ -3,8 +3,11 @@
 #include "status/local_status.h"
 #include "status/testing/foreign_record.h"
 
+#include "failing_allocator.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -100,10 +103,19 @@ TEST(Exception, CopiesTheTextOfAForeignRecord)
 
 TEST(Exception, WhatIsEmptyWithoutReadableText)
 {
+    // A status that took its code without a text gives the exception an empty object; when not
+    // even that can be made, there is no text to show.
     LocalStatus fresh;
     fresh.status().code = -1;
-    const Exception noText(fresh.status());
-    EXPECT_STREQ(noText.what(), "");
+    const Exception emptyObject(fresh.status());
+    EXPECT_STREQ(emptyObject.what(), "{}");
+    std::optional<Exception> noText;
+    {
+        const qvtest::ScopedAllocationFailure failure(0);
+        noText.emplace(fresh.status());
+    }
+    EXPECT_EQ(noText->code(), -1);
+    EXPECT_STREQ(noText->what(), "");
 
     // Taken over as it is (same reallocate), but never read past its buffer.
     ForeignRecord unterminated("{\"no end", 8, false, -1);

@@ -84,6 +84,8 @@ bool Status::merge(Status& source) noexcept
 {
     if (!takesCode(code, source.code)) return false;
     takeOver(source);
+    // A source without text still leaves an object describing the code: the empty one.
+    if (text == nullptr) resetText();
     return true;
 }
 

@@ -31,8 +31,9 @@ struct Status {
     bool isError() const noexcept { return code < 0; }
 
     // Takes source's code under the precedence rule; on taking, the text becomes source's text
-    // (taken over when both use the same reallocate, copied otherwise). Answers whether taken.
-    // Out of memory the code is still taken and the text is left as "{}" (or none at all).
+    // (taken over when both use the same reallocate, copied otherwise), or "{}" when source has
+    // none. Answers whether taken. Out of memory the code is still taken and the text is left as
+    // "{}" (or none at all).
     bool merge(Status& source) noexcept;
 
     // Takes source's code whatever both hold, and its text as merge does: source's buffer

@@ -333,6 +333,33 @@ TEST(StatusMerge, NotTakenLeavesBothTexts)
     EXPECT_FALSE(target.status().merge(target.status()));
 }
 
+// A source that took its code without a text (as an outside library may hand it back) still
+// leaves the target an empty object, never the target's old text and never no text at all.
+TEST(StatusMerge, SourceWithoutTextLeavesAnEmptyObject)
+{
+    struct Case {
+        const char* what;
+        bool foreignSource;
+        bool targetHadText;
+    };
+    const Case kCases[] = {
+        {"same reallocate, fresh target", false, false},
+        {"same reallocate, target with a warning's text", false, true},
+        {"other reallocate, fresh target", true, false},
+        {"other reallocate, target with a warning's text", true, true},
+    };
+    for (const Case& c : kCases) {
+        ForeignRecord source("", 0, c.foreignSource, kFirstError, true);
+        LocalStatus target;
+        if (c.targetHadText) target.status().set(kWarning, kSite);
+        EXPECT_TRUE(target.status().merge(source.status)) << c.what;
+        EXPECT_EQ(target.status().code, kFirstError) << c.what;
+        ASSERT_NE(target.status().text, nullptr) << c.what;
+        EXPECT_EQ(textOf(target.status()), "{}") << c.what;
+        expectInvariant(target.status());
+    }
+}
+
 TEST(StatusMerge, CopiesABrokenForeignTextOnlyInsideItsBuffer)
 {
     ForeignRecord source("{\"unterminated", 14, true, kFirstError);
