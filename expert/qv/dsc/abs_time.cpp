@@ -13,7 +13,7 @@ namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
 __extension__ typedef unsigned __int128 tUint128;
 
-constexpr uint64_t kHalf = uint64_t(1) << 63; // half a second, or half a tick, in 2^-64 units
+constexpr uint64_t kHalf = uint64_t(1) << 63; // half a second in 2^-64 units
 constexpr uint64_t kTicksPerSecond = 10000000;
 constexpr int64_t kMinSeconds = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max();
@@ -37,18 +37,15 @@ bool wholeSeconds(const AbsTime& time, bool nearest, int64_t& out) noexcept
     return true;
 }
 
-// 100-ns ticks since 1601-01-01 UTC, to the nearest tick with an exact half going to the even
-// tick; false when the count does not fit in the 64 bits of a file time.
-bool ticksSince1601(const AbsTime& time, uint64_t& out) noexcept
+// 100-ns ticks since 1601-01-01 UTC of whole seconds since 1904; false when the count does not fit
+// in the 64 bits of a file time.
+bool ticksSince1601(int64_t seconds, uint64_t& out) noexcept
 {
-    if (time.seconds < -kSecondsFrom1601To1904) return false;
+    if (seconds < -kSecondsFrom1601To1904) return false;
     // Unsigned, since the sum may exceed the signed range; it is never negative here.
-    const uint64_t seconds =
-        static_cast<uint64_t>(time.seconds) + static_cast<uint64_t>(kSecondsFrom1601To1904);
-    const tUint128 scaled = tUint128(time.fraction) * kTicksPerSecond;
-    uint64_t fractionTicks = static_cast<uint64_t>(scaled >> 64);
-    if (roundsUp(fractionTicks, static_cast<uint64_t>(scaled))) ++fractionTicks;
-    const tUint128 ticks = tUint128(seconds) * kTicksPerSecond + fractionTicks;
+    const uint64_t since1601 =
+        static_cast<uint64_t>(seconds) + static_cast<uint64_t>(kSecondsFrom1601To1904);
+    const tUint128 ticks = tUint128(since1601) * kTicksPerSecond;
     if (ticks > std::numeric_limits<uint64_t>::max()) return false;
     out = static_cast<uint64_t>(ticks);
     return true;
@@ -83,8 +80,10 @@ std::tm calendarOf(const quarks::tSystemTime& time)
 
 std::tm AbsTimeToLocalTime(const AbsTime& time, bool nearest)
 {
+    // Rounded once, before either road is taken, so that both show the same second.
     int64_t seconds = 0;
-    if (wholeSeconds(time, nearest, seconds) && seconds >= kMinSeconds + kSecondsFrom1904To1970) {
+    if (!wholeSeconds(time, nearest, seconds)) QV_DSC_THROW(OutOfRange);
+    if (seconds >= kMinSeconds + kSecondsFrom1904To1970) {
         std::tm calendar{};
         if (quarks::localTime64(seconds - kSecondsFrom1904To1970, calendar)) return calendar;
     }
@@ -92,7 +91,7 @@ std::tm AbsTimeToLocalTime(const AbsTime& time, bool nearest)
     // the system calendar covers 1601 to 9999.
     uint64_t ticks = 0;
     quarks::tSystemTime local{};
-    if (!ticksSince1601(time, ticks) || !quarks::fileTimeToLocalSystemTime(ticks, local))
+    if (!ticksSince1601(seconds, ticks) || !quarks::fileTimeToLocalSystemTime(ticks, local))
         QV_DSC_THROW(OutOfRange);
     return calendarOf(local);
 }

@@ -145,19 +145,38 @@ TEST(AbsTimeToLocalTime, GivesConsistentCalendarsFrom1601To9999)
     }
 }
 
-// Before 1970 the C library refuses the time and the system calendar answers; it counts in
-// 100-ns ticks, rounded to the nearest, so a fraction within half a tick of the next second shows
-// that second even when the fraction is otherwise dropped.
-TEST(AbsTimeToLocalTime, TheSystemCalendarRoundsToTheNearestTick)
+// Before 1970 and after 3000 the C library refuses the time and the system calendar answers. The
+// time is rounded to whole seconds first there too, so both roads give the same second for the
+// same fraction.
+TEST(AbsTimeToLocalTime, TheSystemCalendarRoundsLikeTheCLibrary)
 {
-    const int64_t seconds = kSecondsFrom1904To1970 - 20 * 365 * 86400 + 37; // in 1950
-    const std::tm same = AbsTimeToLocalTime({0, seconds}, false);
-    const std::tm next = AbsTimeToLocalTime({0, seconds + 1}, false);
-    EXPECT_EQ(same.tm_isdst, -1);
-    expectSameCalendar(AbsTimeToLocalTime({UINT64_MAX, seconds}, false), next, seconds);
-    // 0.404 of a tick short of the next second.
-    expectSameCalendar(AbsTimeToLocalTime({UINT64_MAX - (uint64_t(1) << 40), seconds}, false), same,
-                       seconds);
+    struct Case {
+        uint64_t fraction;
+        int64_t wholeSecond; // 0 or 1: which second of the pair (even, odd) the time lies in
+        bool nearest;
+        int64_t expected; // 0, 1 or 2: the second shown, counted from the pair's even second
+    };
+    const Case cases[] = {
+        {kHalf, 0, true, 0},                // a tie goes to the even second
+        {kHalf, 1, true, 2},                //
+        {kHalf + 1, 0, true, 1},            //
+        {kHalf - 1, 0, true, 0},            //
+        {UINT64_MAX / 10 * 7, 0, true, 1},  // seven tenths: the next second
+        {UINT64_MAX / 10 * 7, 0, false, 0}, // without nearest the fraction is dropped
+        {UINT64_MAX, 0, false, 0},          // even within half a tick of the next second
+        {UINT64_MAX - (uint64_t(1) << 40), 1, true, 2},
+    };
+    // An even second in 1950, one in 3001 and, for comparison, one the C library takes.
+    const int64_t evenSeconds[] = {kSecondsFrom1904To1970 - 20 * 365 * 86400 + 36,
+                                   kSecondsFrom1904To1970 + daysSince1970(3001, 7, 1) * 86400 + 36,
+                                   kSecondsFrom1904To1970 + 1700000000};
+    for (const int64_t even : evenSeconds) {
+        for (const Case& c : cases) {
+            const std::tm shown = AbsTimeToLocalTime({c.fraction, even + c.wholeSecond}, c.nearest);
+            expectSameCalendar(shown, AbsTimeToLocalTime({0, even + c.expected}, c.nearest), even);
+        }
+    }
+    EXPECT_EQ(AbsTimeToLocalTime({0, evenSeconds[0]}, true).tm_isdst, -1);
 }
 
 TEST(AbsTimeToLocalTime, TimesNoCalendarCanShowAreOutOfRange)
