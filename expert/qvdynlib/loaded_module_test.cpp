@@ -4,16 +4,17 @@
 
 #include "status/local_status.h"
 #include "status/platform_codes.h"
+#include "status/testing/status_json.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using namespace nQvKylConfixExpert_15_0;
-using dynlib_test::jsonOf;
 using dynlib_test::kTestEntryPoint;
 using dynlib_test::kTestModule;
 using dynlib_test::tCallCount;
+using qverr::testing::textOf;
 
 namespace {
 
@@ -22,7 +23,7 @@ tCallCount callCountOf(const cLoadedModule& module)
     qverr::LocalStatus local;
     qverr::Status& status = local.status();
     void* symbol = module.getSymbol(kTestEntryPoint, status);
-    EXPECT_NE(symbol, nullptr) << jsonOf(status);
+    EXPECT_NE(symbol, nullptr) << textOf(status);
     return reinterpret_cast<tCallCount>(symbol);
 }
 
@@ -44,13 +45,13 @@ TEST(LoadedModule, UnloadsExactlyOnceWhenTheLastOwnerGoes)
     qverr::LocalStatus local;
     qverr::Status& status = local.status();
     const cLoadedModule keeper(kTestModule, status); // holds the library while owners move
-    ASSERT_TRUE(keeper.isLoaded()) << jsonOf(status);
+    ASSERT_TRUE(keeper.isLoaded()) << textOf(status);
     const tCallCount calls = callCountOf(keeper);
     const int start = calls();
 
     {
         std::optional<cLoadedModule> first(std::in_place, kTestModule, status);
-        ASSERT_TRUE(first->isLoaded()) << jsonOf(status);
+        ASSERT_TRUE(first->isLoaded()) << textOf(status);
         cLoadedModule second(std::move(*first));
         EXPECT_FALSE(first->isLoaded());
         EXPECT_TRUE(second.isLoaded());
@@ -70,19 +71,19 @@ TEST(LoadedModule, AssignmentAndDestructionUnload)
     qverr::LocalStatus local;
     qverr::Status& status = local.status();
     std::optional<cLoadedModule> module(std::in_place, kTestModule, status);
-    ASSERT_TRUE(module->isLoaded()) << jsonOf(status);
+    ASSERT_TRUE(module->isLoaded()) << textOf(status);
     callCountOf (*module)();
     callCountOf (*module)();
 
     *module = cLoadedModule();
     EXPECT_FALSE(module->isLoaded());
     *module = cLoadedModule(kTestModule, status);
-    ASSERT_TRUE(module->isLoaded()) << jsonOf(status);
+    ASSERT_TRUE(module->isLoaded()) << textOf(status);
     EXPECT_EQ(callCountOf(*module)(), 1);
     callCountOf (*module)();
 
     module.reset();
     module.emplace(kTestModule, status);
-    ASSERT_TRUE(module->isLoaded()) << jsonOf(status);
+    ASSERT_TRUE(module->isLoaded()) << textOf(status);
     EXPECT_EQ(callCountOf(*module)(), 1);
 }

@@ -1,88 +1,36 @@
 #include "module_loader.h"
 
 #include "test_support/dynlib_test_support.h"
+#include "test_support/loader_failure_expectations.h"
 
 #include "failing_allocator.h"
 #include "status/local_status.h"
 #include "status/platform_codes.h"
+#include "status/testing/status_json.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
-#include <string_view>
+#include <vector>
 
 using namespace nQvKylConfixExpert_15_0;
-using dynlib_test::jsonOf;
 using dynlib_test::kTestEntryPoint;
 using dynlib_test::kTestModule;
 using dynlib_test::tCallCount;
+using qverr::testing::Json;
+using qverr::testing::jsonOf;
+using qverr::testing::keysOf;
+using qverr::testing::memberOf;
+using qverr::testing::textOf;
 
 namespace {
 
-// Walks through a status text member by member: each expected member must come after the ones
-// found before it.
-class MemberReader {
-public:
-    explicit MemberReader(std::string text) : m_text(std::move(text)) {}
-
-    // Finds "key": after the previous member and answers the text of its value up to the next
-    // comma or closing brace (a string value without its quotes, still escaped); a failure when
-    // absent.
-    std::string next(std::string_view key)
-    {
-        const std::string quoted = "\"" + std::string(key) + "\":";
-        const std::size_t at = m_text.find(quoted, m_position);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "no member \"" << key << "\" after position " << m_position << " in "
-                          << m_text;
-            m_position = m_text.size();
-            return {};
-        }
-        m_position = at + quoted.size();
-        if (m_text[m_position] == '{') return "{";
-        if (m_text[m_position] == '"') {
-            std::size_t end = m_position + 1;
-            while (end < m_text.size() && m_text[end] != '"')
-                end += m_text[end] == '\\' ? 2 : 1;
-            return m_text.substr(m_position + 1, end - m_position - 1);
-        }
-        const std::size_t end = m_text.find_first_of(",}", m_position);
-        return m_text.substr(m_position, end - m_position);
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_position = 0;
-};
-
-// Checks the members every loader failure has, in order, up to the "qvdynlib_debug" object.
-void expectSiteAndDebug(MemberReader& members, const char* debug)
+// The interface this platform reports its failures under.
+void expectSystemInterface(const Json& json)
 {
-    EXPECT_EQ(members.next("error_constant"), "qvplaterr_invalidParameter");
-    EXPECT_FALSE(members.next("file").empty());
-    EXPECT_GT(std::atol(members.next("line").c_str()), 0);
-    EXPECT_EQ(members.next("component"), "qvkylcfe");
-    EXPECT_EQ(members.next("qvdynlib_debug"), "{");
-    EXPECT_EQ(members.next("debug"), debug);
-}
-
-// Checks the "internal_error" object: the interface, the system's error number and its message.
-// Message texts differ between systems, so only their presence is checked. Every system numbers a
-// missing file; a missing entry point may come without a number (dlsym sets no errno).
-enum class ErrorNumber { kNonZero, kAny };
-
-void expectSystemDescription(MemberReader& members, ErrorNumber number)
-{
-    EXPECT_EQ(members.next("internal_error"), "{");
-    EXPECT_EQ(members.next("api"), DYNLIB_TEST_SYSTEM_API);
-    const std::string code = members.next("code");
-    EXPECT_FALSE(code.empty());
-    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-    if (number == ErrorNumber::kNonZero) {
-        EXPECT_NE(std::strtoul(code.c_str(), nullptr, 10), 0u);
-    }
-    EXPECT_FALSE(members.next("string").empty());
+    EXPECT_EQ(memberOf(memberOf(json, "internal_error"), "api"), DYNLIB_TEST_SYSTEM_API)
+        << json.dump();
 }
 
 } // namespace
@@ -98,10 +46,9 @@ TEST(ModuleLoader, MissingLibraryIsReportedWithItsPathAndTheSystemsDescription)
         EXPECT_EQ(module, nullptr);
         EXPECT_EQ(status.code, qverr::qvplaterr_invalidParameter);
 
-        MemberReader members(jsonOf(status));
-        expectSiteAndDebug(members, "failed to qvdynlib_load library");
-        EXPECT_EQ(members.next("path"), name);
-        expectSystemDescription(members, ErrorNumber::kNonZero);
+        const Json json = jsonOf(status);
+        dynlib_test::expectMissingLibrary(json, name);
+        expectSystemInterface(json);
     }
 }
 
@@ -115,11 +62,11 @@ TEST(ModuleLoader, LoadsALibraryAndResolvesItsEntryPoint)
         qverr::Status& status = local.status();
         tModuleHandle module = nullptr;
         qvdynlib_load(module, name, status);
-        ASSERT_NE(module, nullptr) << name << ": " << jsonOf(status);
+        ASSERT_NE(module, nullptr) << name << ": " << textOf(status);
         EXPECT_EQ(status.code, 0);
 
         void* symbol = qvdynlib_getSymbol(module, kTestEntryPoint, status);
-        ASSERT_NE(symbol, nullptr) << jsonOf(status);
+        ASSERT_NE(symbol, nullptr) << textOf(status);
         EXPECT_EQ(status.code, 0);
         EXPECT_GE(reinterpret_cast<tCallCount>(symbol)(), 1);
 
@@ -135,22 +82,21 @@ TEST(ModuleLoader, MissingEntryPointIsReportedOnceWithItsName)
     qverr::Status& status = local.status();
     tModuleHandle module = nullptr;
     qvdynlib_load(module, kTestModule, status);
-    ASSERT_NE(module, nullptr) << jsonOf(status);
+    ASSERT_NE(module, nullptr) << textOf(status);
 
     EXPECT_EQ(qvdynlib_getSymbol(module, "kylManager_initialize", status), nullptr);
     EXPECT_EQ(status.code, qverr::qvplaterr_invalidParameter);
-    MemberReader members(jsonOf(status));
-    expectSiteAndDebug(members, "failed to get symbol");
-    EXPECT_EQ(members.next("qvdynlib_symbol"), "kylManager_initialize");
-    expectSystemDescription(members, ErrorNumber::kAny);
+    const Json json = jsonOf(status);
+    dynlib_test::expectMissingEntryPoint(json, "kylManager_initialize");
+    expectSystemInterface(json);
 
     // Later lookups on the same status, even of entry points that exist, answer null and leave
     // the first failure's description as it is.
-    const std::string first = jsonOf(status);
+    const std::string first = textOf(status);
     for (const char* name : {"kylManager_finalize", kTestEntryPoint}) {
         EXPECT_EQ(qvdynlib_getSymbol(module, name, status), nullptr) << name;
         EXPECT_EQ(status.code, qverr::qvplaterr_invalidParameter);
-        EXPECT_EQ(jsonOf(status), first);
+        EXPECT_EQ(textOf(status), first);
     }
     qvdynlib_unload(module);
 }
@@ -161,14 +107,14 @@ TEST(ModuleLoader, StatusHoldingAnErrorLoadsNothing)
     qverr::Status& status = local.status();
     using qverr::kPlatErrSystemCall;
     QVERR_SET(status, kPlatErrSystemCall);
-    const std::string before = jsonOf(status);
+    const std::string before = textOf(status);
 
     tModuleHandle module = nullptr;
     qvdynlib_load(module, kTestModule, status);
     EXPECT_EQ(module, nullptr);
     qvdynlib_load(module, "qvnosuchdriver.dll", status);
     EXPECT_EQ(status.code, qverr::kPlatErrSystemCall);
-    EXPECT_EQ(jsonOf(status), before);
+    EXPECT_EQ(textOf(status), before);
 }
 
 // A warning counts as success: it neither stops a load nor survives a failure.
@@ -180,9 +126,9 @@ TEST(ModuleLoader, StatusHoldingAWarningStillLoads)
 
     tModuleHandle module = nullptr;
     qvdynlib_load(module, kTestModule, status);
-    EXPECT_NE(module, nullptr) << jsonOf(status);
+    EXPECT_NE(module, nullptr) << textOf(status);
     EXPECT_EQ(status.code, 52005);
-    EXPECT_NE(qvdynlib_getSymbol(module, kTestEntryPoint, status), nullptr) << jsonOf(status);
+    EXPECT_NE(qvdynlib_getSymbol(module, kTestEntryPoint, status), nullptr) << textOf(status);
     qvdynlib_unload(module);
 
     qvdynlib_load(module, "qvnosuchdriver.dll", status);
@@ -190,20 +136,48 @@ TEST(ModuleLoader, StatusHoldingAWarningStillLoads)
     EXPECT_EQ(status.code, qverr::qvplaterr_invalidParameter);
 }
 
-// Whichever allocation fails, the load fails cleanly: either the name could not be converted
-// (memory full, nothing loaded) or the library is reported missing, with as much text as fitted.
+// Whichever allocation fails, the load fails cleanly. When the name cannot be converted the status
+// says that memory is full and nothing more (no library was asked for); otherwise the library is
+// reported missing, with as many whole members as fitted. The status holds a warning's text from
+// before, so that even the first failure can be described in its buffer.
 TEST(ModuleLoader, OutOfMemoryWhileReportingAMissingLibrary)
 {
+    constexpr const char* kMissing = "qvnosuchdriver.dll";
+    const std::vector<std::string> kSiteMembers = {"error_constant", "file", "line", "component"};
+    qverr::LocalStatus seen;
+    int memoryFull = 0;
     qvtest::forEachAllocationFailure(
-        [] {
+        [&] {
             qverr::LocalStatus local;
-            qverr::Status& status = local.status();
+            {
+                const qvtest::ScopedAllocationFailure allocate(-1);
+                const int32_t kWarning = 52005;
+                QVERR_SET(local.status(), kWarning);
+            }
             tModuleHandle module = nullptr;
-            qvdynlib_load(module, "qvnosuchdriver.dll", status);
+            qvdynlib_load(module, kMissing, local.status());
             EXPECT_EQ(module, nullptr);
-            EXPECT_TRUE(status.code == qverr::qvplaterr_memoryFull ||
-                        status.code == qverr::qvplaterr_invalidParameter)
-                << status.code;
+            seen.status().takeOver(local.status()); // looked at once allocations work again
         },
-        [](bool) {});
+        [&](bool refused) {
+            const Json json = jsonOf(seen.status());
+            if (seen.status().code == qverr::qvplaterr_memoryFull) {
+                ++memoryFull;
+                qverr::testing::expectSite(json, "qvplaterr_memoryFull");
+                EXPECT_EQ(keysOf(json), kSiteMembers) << json.dump();
+            } else if (refused) {
+                EXPECT_EQ(seen.status().code, qverr::qvplaterr_invalidParameter);
+                qverr::testing::expectSite(json, "qvplaterr_invalidParameter");
+                const std::vector<std::string> keys = keysOf(json);
+                ASSERT_LE(keys.size(), dynlib_test::kLoaderFailureMembers.size()) << json.dump();
+                EXPECT_TRUE(std::equal(keys.begin(), keys.end(),
+                                       dynlib_test::kLoaderFailureMembers.begin()))
+                    << json.dump();
+            } else {
+                EXPECT_EQ(seen.status().code, qverr::qvplaterr_invalidParameter);
+                dynlib_test::expectMissingLibrary(json, kMissing);
+            }
+            seen.status().release();
+        });
+    EXPECT_EQ(memoryFull, 1) << "only the name's conversion runs out as memory full";
 }

@@ -5,14 +5,15 @@
 #include "failing_allocator.h"
 #include "status/local_status.h"
 #include "status/platform_codes.h"
+#include "status/testing/status_json.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using dynlib_test::jsonOf;
 using nQvKylConfixExpert_15_0::cWideFileName;
+using qverr::testing::textOf;
 
 namespace {
 
@@ -113,8 +114,8 @@ TEST(WideFileName, OutOfMemorySetsMemoryFullAndLeavesTheNameEmpty)
         EXPECT_TRUE(unitsOf(name).empty());
     }
     EXPECT_EQ(status.code, qverr::qvplaterr_memoryFull);
-    EXPECT_NE(jsonOf(status).find("\"error_constant\":\"qvplaterr_memoryFull\""), std::string::npos)
-        << jsonOf(status);
+    EXPECT_NE(textOf(status).find("\"error_constant\":\"qvplaterr_memoryFull\""), std::string::npos)
+        << textOf(status);
 }
 
 // Running out of memory on any of the buffer's growths loses nothing and leaves the name empty.

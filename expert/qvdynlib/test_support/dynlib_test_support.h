@@ -1,9 +1,5 @@
-// What the loader's tests share: the library they load and a look at a status text.
+// What the loader's tests share: the library they load.
 #pragma once
-
-#include "status/status.h"
-
-#include <string>
 
 namespace dynlib_test {
 
@@ -11,10 +7,5 @@ namespace dynlib_test {
 constexpr const char* kTestModule = "dynlibtestmodule.dll";
 constexpr const char* kTestEntryPoint = "dynlibTestModuleCallCount";
 using tCallCount = int (*)();
-
-inline std::string jsonOf(const qverr::Status& status)
-{
-    return status.text != nullptr ? status.text : "";
-}
 
 } // namespace dynlib_test
