@@ -4,6 +4,11 @@ enable_testing()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Our warnings stay on for GoogleTest's sources, but they do not fail the build: g++ 12 at -O3
+# warns falsely inside its string code, and the project cannot mend code it does not own.
+foreach(gtest_target gtest gtest_main gmock gmock_main)
+    target_compile_options(${gtest_target} PRIVATE -Wno-error)
+endforeach()
 
 # The test programs that exercise threads; the ThreadSanitizer build builds and runs just these.
 add_custom_target(concurrency_tests)

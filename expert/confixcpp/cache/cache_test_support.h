@@ -262,10 +262,13 @@ private:
     std::vector<std::vector<std::string>> m_createCalls;
 };
 
-// The TestItem a handle holds.
+// The TestItem a handle holds; an empty handle (an item the cache does not have) fails the test
+// through the exception instead of being dereferenced.
 inline itemtest::TestItem& testItem(const confixcpp::ItemHandle& handle)
 {
-    return static_cast<itemtest::TestItem&>(*handle);
+    confixcpp::Item* const item = handle.get();
+    if (item == nullptr) throw std::logic_error("the handle holds no item");
+    return static_cast<itemtest::TestItem&>(*item);
 }
 
 // A queue that keeps what it is given, to be run or looked at by the test.

@@ -105,7 +105,9 @@ void cKylManagerWrapper_ex::getDeviceAttributeUTF8(uint32_t handle, uint32_t att
     char buffer[kKylTextBufferSize] = {};
     const int32_t l_MacroStatus = m_getDeviceAttributeUTF8(m_session, handle, attribute, buffer);
     if (l_MacroStatus == kKylManErrAttributeUnavailable) {
-        text = kUnavailableText;
+        // Made apart and moved in: g++ 12 at -O3 warns falsely (-Wrestrict) on copying a text
+        // into a caller's string in place.
+        text = std::string(kUnavailableText);
         return;
     }
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
