@@ -3,8 +3,9 @@
 #
 #   ./build.sh test    format check; native build with AddressSanitizer and
 #                      UndefinedBehaviorSanitizer and its tests; the concurrency tests with
-#                      ThreadSanitizer; a short run of every fuzzer; the Windows build (MinGW-w64)
-#                      and every Windows test program under Wine
+#                      ThreadSanitizer; a short run of every fuzzer; the optimised build and one
+#                      iteration of every benchmark; the Windows build (MinGW-w64) and every
+#                      Windows test program under Wine
 #   ./build.sh run     native build, then the configuration host against the simulated system
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -95,6 +96,34 @@ fuzz_smoke() {
     return $failed
 }
 
+# The optimised build (preset release), then each benchmark program once, one iteration of each of
+# its benchmarks: nothing is measured, but a benchmark whose calls fail (it reports an error and its
+# program answers non-zero) or that no longer builds optimised fails the run.
+benchmark_smoke() {
+    build_preset release
+    log "benchmarks, one iteration each"
+    local failed=0 ran=0 bench name output
+    for bench in "$root"/build/release/bin/*_bench; do
+        [ -x "$bench" ] || continue
+        name=$(basename "$bench")
+        output="$root/build/release/$name.log"
+        ran=$((ran + 1))
+        # Google Benchmark itself answers 0 whatever a run reported: its error line counts too.
+        if "$bench" --benchmark_min_time=0 >"$output" 2>&1 && ! grep -q 'ERROR OCCURRED' "$output"; then
+            echo "$name: ran"
+        else
+            echo "$name: FAILED (log in build/release/$name.log)"
+            tail -40 "$output"
+            failed=1
+        fi
+    done
+    if [ "$ran" -eq 0 ]; then
+        echo "no benchmark programs in build/release/bin"
+        return 1
+    fi
+    return $failed
+}
+
 # Wine keeps one persistent server for the whole run, in a prefix inside the build directory:
 # without it every test program would pay for starting Wine anew.
 windows_tests() {
@@ -130,6 +159,7 @@ test)
     native_tests
     concurrency_tests
     fuzz_smoke
+    benchmark_smoke
     windows_tests
     log "all tests passed"
     ;;

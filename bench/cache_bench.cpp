@@ -6,7 +6,10 @@
 //   the least any cross-thread delivery costs;
 // - ItemCacheExpert::GetItemNames on a cache of 10,000 items, with the cost per item; the
 //   reference copies the same names out of a plain std::map.
-// The run ends with the ratios to the references.
+// The run ends with the ratios to the references. A notice that never arrives, a query that fails
+// or answers the wrong names stops its benchmark with an error and fails the program.
+#include "bench_support.h"
+
 #include "confixcpp/cache/async_notification_handler.h"
 #include "confixcpp/cache/auto_task_queue.h"
 #include "confixcpp/cache/item_cache.h"
@@ -24,8 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,9 +34,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNotices = 10000;
 constexpr int kItems = 10000;
+// Far more than any delivery takes: a notice that has not arrived by then never will.
+constexpr std::chrono::seconds kDeliveryDeadline{60};
 
 // Median and 99th percentile of the latencies, in microseconds, as counters of the run.
 void reportLatencies(benchmark::State& state, std::vector<Clock::duration> latencies)
@@ -83,11 +88,13 @@ public:
         return S_OK;
     }
 
-    // Waits for the count-th call and answers when it came.
-    Clock::time_point waitForCall(int count)
+    // Waits for the count-th call and answers when it came; nothing when it has not come by the
+    // deadline.
+    std::optional<Clock::time_point> waitForCall(int count)
     {
         std::unique_lock<std::mutex> hold(m_lock);
-        m_changed.wait(hold, [&] { return m_count >= count; });
+        if (!m_changed.wait_for(hold, kDeliveryDeadline, [&] { return m_count >= count; }))
+            return std::nullopt;
         return m_called;
     }
 
@@ -111,16 +118,22 @@ void BM_NoticeToSink(benchmark::State& state)
     std::vector<Clock::duration> latencies;
     latencies.reserve(kNotices);
     int delivered = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kNotices; ++i) {
-            const Clock::time_point posted = Clock::now();
-            notifications.Notify(kItemChanged, name);
-            latencies.push_back(sink.waitForCall(++delivered) - posted);
+    try {
+        for (auto _ : state) {
+            for (int i = 0; i < kNotices && !state.error_occurred(); ++i) {
+                const Clock::time_point posted = Clock::now();
+                notifications.Notify(kItemChanged, name);
+                const std::optional<Clock::time_point> called = sink.waitForCall(++delivered);
+                if (qvbench::check(state, called.has_value(), "a notice never reached the sink"))
+                    latencies.push_back(*called - posted);
+            }
         }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
     }
     queue.Stop();
     host.ClearSink();
-    reportLatencies(state, std::move(latencies));
+    if (!state.error_occurred()) reportLatencies(state, std::move(latencies));
 }
 BENCHMARK(BM_NoticeToSink)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -236,12 +249,20 @@ void BM_GetItemNames(benchmark::State& state)
     confixcpp::AutoTaskQueue queue(nullptr);
     confixcpp::AsyncNotificationHandler notifications(host, queue);
     confixcpp::ItemCacheExpert expert(cache, notifications, queue);
-    std::vector<std::string> loaded;
-    expert.GetItemNames(loaded); // the first query loads the cache
-    for (auto _ : state) {
-        std::vector<std::string> names;
-        expert.GetItemNames(names);
-        benchmark::DoNotOptimize(names.data());
+    try {
+        std::vector<std::string> loaded;
+        expert.GetItemNames(loaded); // the first query loads the cache
+        if (!qvbench::check(state, loaded.size() == kItems, "the cache did not load every item"))
+            return;
+        for (auto _ : state) {
+            std::vector<std::string> names;
+            expert.GetItemNames(names);
+            if (!qvbench::check(state, names.size() == kItems, "GetItemNames lost names")) break;
+            benchmark::DoNotOptimize(names.data());
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
     }
     setPerItem(state);
 }
@@ -266,13 +287,11 @@ void BM_ReferenceMapNames(benchmark::State& state)
 BENCHMARK(BM_ReferenceMapNames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The console output, keeping each run's counters and real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             Figures& figures = m_figures[run.benchmark_name()];
             figures.realTime = run.GetAdjustedRealTime();
@@ -311,16 +330,9 @@ void printRatio(const RatioReporter& reporter, const char* what, const std::stri
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, so that glibc does not hand it back to the system between
-    // batches and make every batch pay for fresh pages.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
+    if (exitCode != 0) return exitCode;
 
     const std::string notice = "BM_NoticeToSink/iterations:1/real_time";
     const std::string handoff = "BM_ReferenceHandoff/iterations:1/real_time";

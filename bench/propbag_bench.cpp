@@ -1,6 +1,9 @@
 // The property bag against the plain way of holding the same values: Clone of a bag of 60 mixed
 // values beside a deep copy of a std::map of owned value objects, typed reads, and walking a tag
-// enumerator. The run ends with the ratio of Clone to the deep copy.
+// enumerator. The run ends with the ratio of Clone to the deep copy. Every call's result is
+// checked: a failing one stops its benchmark with an error and fails the program.
+#include "bench_support.h"
+
 #include "confixcpp/com_ptr.h"
 #include "confixcpp/propbag/dynamic_property_bag.h"
 
@@ -8,8 +11,6 @@
 #include <qvkylcfe/cxpropbag.h>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -36,44 +37,46 @@ uint32_t tagOf(int index)
     return kFirstTag + uint32_t(index) * kTagStep;
 }
 
-// A new bag, called through its interface as a host calls it.
-CQVComPtr<IcxSysPropertyBag4> newBag()
+// A new bag, called through its interface as a host calls it; null, and the benchmark stopped,
+// when it cannot be made.
+CQVComPtr<IcxSysPropertyBag4> newBag(benchmark::State& state)
 {
     CQVComPtr<CcxDynamicPropertyBagObject> bag;
-    CcxDynamicPropertyBagObject::CreateInstance(bag);
+    if (!qvbench::succeeded(state, CcxDynamicPropertyBagObject::CreateInstance(bag),
+                            "CreateInstance"))
+        return {};
     return bag;
 }
 
-// Value i has the type code i % 7 + 1, as an item's bag mixes them.
-CQVComPtr<IcxSysPropertyBag4> mixedBag()
+HRESULT setValue(IcxSysPropertyBag4& bag, int i)
 {
-    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
-    for (int i = 0; i < kValues; ++i) {
-        const uint32_t tag = tagOf(i);
-        switch (i % 7) {
-        case 0:
-            bag->SetBool(tag, i % 2);
-            break;
-        case 1:
-            bag->SetLong(tag, -i);
-            break;
-        case 2:
-            bag->SetULong(tag, uint32_t(i) * 1000);
-            break;
-        case 3:
-            bag->SetDouble(tag, i * 0.5);
-            break;
-        case 4:
-            bag->SetGuid(tag, kGuid);
-            break;
-        case 5:
-            bag->SetString(tag, kTexts[i % 4]);
-            break;
-        case 6:
-            bag->SetTimestamp(tag, {uint64_t(i) << 40, 3800000000 + i});
-            break;
-        }
+    const uint32_t tag = tagOf(i);
+    switch (i % 7) {
+    case 0:
+        return bag.SetBool(tag, i % 2);
+    case 1:
+        return bag.SetLong(tag, -i);
+    case 2:
+        return bag.SetULong(tag, uint32_t(i) * 1000);
+    case 3:
+        return bag.SetDouble(tag, i * 0.5);
+    case 4:
+        return bag.SetGuid(tag, kGuid);
+    case 5:
+        return bag.SetString(tag, kTexts[i % 4]);
+    default:
+        return bag.SetTimestamp(tag, {uint64_t(i) << 40, 3800000000 + i});
     }
+}
+
+// Value i has the type code i % 7 + 1, as an item's bag mixes them; null, and the benchmark
+// stopped, when the bag cannot be filled.
+CQVComPtr<IcxSysPropertyBag4> mixedBag(benchmark::State& state)
+{
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag(state);
+    if (!bag) return {};
+    for (int i = 0; i < kValues; ++i)
+        if (!qvbench::succeeded(state, setValue(*bag.Get(), i), "Set")) return {};
     return bag;
 }
 
@@ -142,10 +145,11 @@ ReferenceMap deepCopy(const ReferenceMap& source)
 
 void BM_BagClone(benchmark::State& state)
 {
-    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag(state);
+    if (!bag) return;
     for (auto _ : state) {
         IcxSysPropertyBag* copy = nullptr;
-        bag->Clone(&copy);
+        if (!qvbench::succeeded(state, bag->Clone(&copy), "Clone")) break;
         benchmark::DoNotOptimize(copy);
         copy->Release();
     }
@@ -166,11 +170,12 @@ BENCHMARK(BM_ReferenceMapDeepCopy);
 
 void BM_BagGetString(benchmark::State& state)
 {
-    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag(state);
+    if (!bag) return;
     const uint32_t tag = tagOf(5);
     for (auto _ : state) {
         BSTR text = nullptr;
-        bag->GetString(tag, &text);
+        if (!qvbench::succeeded(state, bag->GetString(tag, &text), "GetString")) break;
         benchmark::DoNotOptimize(text);
         SysFreeString(text);
     }
@@ -179,11 +184,12 @@ BENCHMARK(BM_BagGetString);
 
 void BM_BagGetLong(benchmark::State& state)
 {
-    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = mixedBag(state);
+    if (!bag) return;
     const uint32_t tag = tagOf(1);
     for (auto _ : state) {
         int32_t value = 0;
-        bag->GetLong(tag, &value);
+        if (!qvbench::succeeded(state, bag->GetLong(tag, &value), "GetLong")) break;
         benchmark::DoNotOptimize(value);
     }
 }
@@ -193,20 +199,24 @@ BENCHMARK(BM_BagGetLong);
 void BM_TagEnumNext(benchmark::State& state)
 {
     constexpr uint32_t kTags = 4000;
-    CQVComPtr<IcxSysPropertyBag4> bag = newBag();
+    CQVComPtr<IcxSysPropertyBag4> bag = newBag(state);
+    if (!bag) return;
     for (uint32_t i = 0; i < kTags; ++i)
-        bag->SetULong(i * 3, i);
+        if (!qvbench::succeeded(state, bag->SetULong(i * 3, i), "SetULong")) return;
     CQVComPtr<IcxSysEnumPropertyTag> tags;
-    bag->EnumTags(tags.Put());
+    if (!qvbench::succeeded(state, bag->EnumTags(tags.Put()), "EnumTags")) return;
     const uint32_t batch = uint32_t(state.range(0));
     std::vector<uint32_t> out(batch);
     for (auto _ : state) {
-        tags->Reset();
+        if (!qvbench::succeeded(state, tags->Reset(), "Reset")) break;
         uint32_t fetched = 0;
         uint32_t total = 0;
-        while (tags->Next(batch, out.data(), &fetched) == S_OK)
+        HRESULT result = S_OK;
+        while ((result = tags->Next(batch, out.data(), &fetched)) == S_OK)
             total += fetched;
         total += fetched;
+        // The walk ends with S_FALSE, every tag seen; a failure ends it too.
+        if (!qvbench::check(state, result == S_FALSE && total == kTags, "Next")) break;
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kTags);
@@ -214,13 +224,11 @@ void BM_TagEnumNext(benchmark::State& state)
 BENCHMARK(BM_TagEnumNext)->Arg(1)->Arg(64);
 
 // The console output, and the CPU time per iteration of each run kept to compare at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public qvbench::CheckedReporter {
 public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
         for (const Run& run : runs)
             m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
@@ -244,16 +252,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, so that glibc does not hand it back to the system between
-    // batches and make every batch pay for fresh pages.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
+    if (exitCode != 0) return exitCode;
 
     const double clone = reporter.cpuTime("BM_BagClone");
     const double reference = reporter.cpuTime("BM_ReferenceMapDeepCopy");
