@@ -1,5 +1,7 @@
 #include "qvplat/quarks/registry.h"
 
+#include "qvplat/quarks/registry_read_hook.h"
+
 #include "file_descriptor.h"
 #include "registry_path.h"
 
@@ -145,6 +147,7 @@ struct tCloseDirectory {
 uint32_t openLocalMachineKey(const char* subKey, uint32_t, tRegistryKey& key) noexcept
 {
     key = nullptr;
+    if (const uint32_t failure = registryReadHookAnswer(tRegistryRead::openKey)) return failure;
     tFileDescriptor directory;
     const uint32_t error = openKeyDirectory(subKey, false, directory);
     if (error != 0) return error;
@@ -157,6 +160,7 @@ uint32_t openLocalMachineKey(const char* subKey, uint32_t, tRegistryKey& key) no
 uint32_t queryValue(tRegistryKey key, const char* valueName, uint32_t* type, uint8_t* data,
                     uint32_t* size) noexcept
 {
+    if (const uint32_t failure = registryQueryHookAnswer(data)) return failure;
     if (key == nullptr) return kWin32ErrorInvalidHandle;
     if (!isValueFileName(valueName)) return kWin32ErrorInvalidName;
     if (data != nullptr && size == nullptr) return kWin32ErrorInvalidParameter;

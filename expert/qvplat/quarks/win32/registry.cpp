@@ -1,5 +1,7 @@
 #include "qvplat/quarks/registry.h"
 
+#include "qvplat/quarks/registry_read_hook.h"
+
 #include <windows.h>
 
 namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
@@ -37,6 +39,7 @@ private:
 uint32_t openLocalMachineKey(const char* subKey, uint32_t access, tRegistryKey& key) noexcept
 {
     key = nullptr;
+    if (const uint32_t failure = registryReadHookAnswer(tRegistryRead::openKey)) return failure;
     HKEY opened = nullptr;
     const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, access, &opened);
     if (result == ERROR_SUCCESS) key = opened;
@@ -46,6 +49,7 @@ uint32_t openLocalMachineKey(const char* subKey, uint32_t access, tRegistryKey& 
 uint32_t queryValue(tRegistryKey key, const char* valueName, uint32_t* type, uint8_t* data,
                     uint32_t* size) noexcept
 {
+    if (const uint32_t failure = registryQueryHookAnswer(data)) return failure;
     if (key == nullptr) return ERROR_INVALID_HANDLE;
     // DWORD is a different type from uint32_t here, so the answers pass through locals; a null
     // pointer stays null, which is what tells RegQueryValueExA what is asked.
