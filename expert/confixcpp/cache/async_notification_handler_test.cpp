@@ -114,11 +114,9 @@ TEST(AsyncNotificationDeliveryTest, NotificationsReachTheSinkOnAQueueThread)
     std::lock_guard<std::mutex> hold(lock);
     for (const std::thread::id& thread : threads)
         EXPECT_NE(thread, std::this_thread::get_id());
-    for (const std::optional<std::string>& name : names) {
-        if (name) {
-            EXPECT_TRUE(threadtest::isPlatformName(*name, "qvkylcfe::Worker")) << *name;
-        }
-    }
+    EXPECT_EQ(names.size(), 20u);
+    for (const std::optional<std::string>& name : names)
+        threadtest::expectThreadName(name, "qvkylcfe::Worker");
 }
 
 // A sink that registers another sink from inside a delivery on a queue thread, while the host

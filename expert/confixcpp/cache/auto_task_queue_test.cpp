@@ -156,27 +156,44 @@ TEST(AutoTaskQueueTest, ATaskEnqueuingWhileTheQueueIsDestroyedIsDroppedToo)
     EXPECT_EQ(late.live(), 0);
 }
 
+// Producers on three threads keep enqueuing while Stop runs: each has had tasks taken before Stop
+// and goes on until one of its tasks is dropped, so they truly overlap Stop. Every task taken ran
+// (each queue level copies it once), the rest were dropped unrun, and nothing is left behind.
 TEST(AutoTaskQueueTest, ProducersOnManyThreadsAndStopMeetSafely)
 {
-    TaskCounts counts;
+    constexpr int kProducers = 3;
+    constexpr int kTakenBeforeStop = 50;
     confixcpp::AutoTaskQueue queue(std::make_unique<confixcpp::ThreadedTaskQueue<2>>());
-    std::atomic<bool> go{false};
+    TaskCounts counts[kProducers];
+    std::atomic<bool> dropped[kProducers] = {};
+    threadtest::WaitableCount ready; // producers that have had their tasks taken
     std::vector<std::thread> producers;
-    for (int t = 0; t < 3; ++t) {
-        producers.emplace_back([&] {
-            while (!go)
-                std::this_thread::yield();
-            for (int i = 0; i < 500; ++i)
-                queue.Enqueue(countingTask(counts));
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+            for (int taken = 0; std::chrono::steady_clock::now() < deadline;) {
+                // Only this thread copies its tasks: the count tells whether this one got in.
+                const int before = counts[p].clones;
+                queue.Enqueue(countingTask(counts[p]));
+                if (counts[p].clones == before) {
+                    dropped[p] = true;
+                    return;
+                }
+                if (++taken == kTakenBeforeStop) ready.add();
+            }
         });
     }
-    go = true;
+    EXPECT_TRUE(ready.waitFor(kProducers)) << "the producers never got going";
     queue.Stop();
     for (std::thread& producer : producers)
         producer.join();
-    // What got in before Stop ran; the rest was dropped; nothing was left behind either way.
-    EXPECT_EQ(counts.runs.value(), counts.clones);
-    EXPECT_EQ(counts.live(), 0);
+
+    for (int p = 0; p < kProducers; ++p) {
+        EXPECT_TRUE(dropped[p]) << "producer " << p << " never met the stopped queue";
+        EXPECT_GE(counts[p].runs.value(), kTakenBeforeStop) << p;
+        EXPECT_EQ(counts[p].runs.value() * 2, counts[p].clones) << p;
+        EXPECT_EQ(counts[p].live(), 0) << p;
+    }
 }
 
 } // namespace

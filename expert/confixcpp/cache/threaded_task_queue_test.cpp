@@ -79,11 +79,8 @@ TEST(ThreadedTaskQueueTest, TasksRunOnThePoolsNamedThreads)
         }
     }
     ASSERT_EQ(names.size(), 4u);
-    for (const std::optional<std::string>& name : names) {
-        if (name) {
-            EXPECT_TRUE(threadtest::isPlatformName(*name, "qvkylcfe::Worker")) << *name;
-        }
-    }
+    for (const std::optional<std::string>& name : names)
+        threadtest::expectThreadName(name, "qvkylcfe::Worker");
 }
 
 TEST(ThreadedTaskQueueTest, DestroyingTheQueueRunsEveryQueuedTaskFirst)

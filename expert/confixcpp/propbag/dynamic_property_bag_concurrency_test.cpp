@@ -4,10 +4,17 @@
 
 #include "bag_test_support.h"
 
+#include "qvplat/protons/thread/thread_test_support.h"
+
 #include <qvkylcfe/cxpropbag.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -52,32 +59,121 @@ TEST(BagConcurrencyTest, LockMakesSeveralCallsOneStepForOtherThreads)
     EXPECT_EQ(bag->Unlock(), E_FAIL) << "every hold was given up";
 }
 
-// Snapshots and copies taken while another thread writes: each is whole and later writes do
-// not reach it.
+constexpr uint32_t kFixedBase = 0x100;   // values set before the writer starts
+constexpr uint32_t kWrittenBase = 0x200; // the writer's tags, kWrittenTags of them
+constexpr uint32_t kWrittenTags = 16;
+
+// The writer of the snapshot test: round r stores r under kWrittenBase + r % kWrittenTags and,
+// every third round, removes another of its tags. It writes until told to stop, so that every
+// snapshot is taken while it writes; started is raised after its first round.
+void writeRounds(IcxSysPropertyBag4* bag, threadtest::WaitableCount& started,
+                 const std::atomic<bool>& stop)
+{
+    for (int round = 0; !stop && round < std::numeric_limits<int>::max(); ++round) {
+        EXPECT_EQ(bag->SetLong(kWrittenBase + round % kWrittenTags, round), S_OK);
+        if (round % 3 == 0) {
+            const HRESULT removed = bag->RemoveTag(kWrittenBase + (round + 5) % kWrittenTags);
+            EXPECT_TRUE(removed == S_OK || removed == CX_E_NOT_FOUND);
+        }
+        if (round == 0) started.add();
+    }
+}
+
+// A copy is whole when it holds a state the bag passed through: every value set before the writer
+// started, unchanged, and under each of the writer's tags a value the writer stored there. At any
+// moment the writer's tags that are present hold the last value stored under each, all from its
+// last kWrittenTags rounds: values further apart come from different moments.
+void expectWhole(const Contents& copied, const Contents& fixed)
+{
+    std::size_t fixedSeen = 0;
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = -1;
+    for (const Entry& entry : copied.values) {
+        if (entry.tag < kWrittenBase) {
+            const auto found = std::find_if(fixed.values.begin(), fixed.values.end(),
+                                            [&](const Entry& e) { return e.tag == entry.tag; });
+            ASSERT_NE(found, fixed.values.end()) << entry;
+            EXPECT_EQ(entry, *found);
+            ++fixedSeen;
+            continue;
+        }
+        ASSERT_LT(entry.tag, kWrittenBase + kWrittenTags) << entry;
+        ASSERT_EQ(entry.type, kTagTypeLong) << entry;
+        int32_t value = -1;
+        ASSERT_EQ(entry.bytes.size(), sizeof value) << entry;
+        std::memcpy(&value, entry.bytes.data(), sizeof value);
+        EXPECT_GE(value, 0) << entry;
+        EXPECT_EQ(uint32_t(value) % kWrittenTags, entry.tag - kWrittenBase) << value;
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    EXPECT_EQ(fixedSeen, fixed.values.size());
+    if (highest >= 0) {
+        EXPECT_LT(highest - lowest, int32_t(kWrittenTags)) << "values from different moments";
+    }
+}
+
+// The tags a snapshot of the modified marks lists: ascending, every tag set before the writer
+// started, and otherwise only the writer's tags.
+void expectWholeTagList(const std::vector<uint32_t>& tags, const Contents& fixed)
+{
+    EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()));
+    EXPECT_EQ(std::adjacent_find(tags.begin(), tags.end()), tags.end());
+    for (const Entry& entry : fixed.values)
+        EXPECT_NE(std::find(tags.begin(), tags.end(), entry.tag), tags.end()) << entry;
+    const auto isFixed = [&](uint32_t tag) {
+        return std::any_of(fixed.values.begin(), fixed.values.end(),
+                           [&](const Entry& entry) { return entry.tag == tag; });
+    };
+    for (uint32_t tag : tags) {
+        EXPECT_TRUE(isFixed(tag) || (tag >= kWrittenBase && tag < kWrittenBase + kWrittenTags))
+            << tag;
+    }
+}
+
+// Copies and snapshots of the modified marks taken while another thread writes: each is whole,
+// and the writes that follow do not reach it.
 TEST(BagConcurrencyTest, SnapshotsAndClonesTakenDuringWritesAreWhole)
 {
     CQVComPtr<IcxSysPropertyBag4> bag = newBag();
-    fillOneOfEach(bag.Get(), 0x100);
-    std::thread writer([&] {
-        for (int round = 0; round < kRounds; ++round) {
-            EXPECT_EQ(bag->SetLong(0x200 + round % 16, round), S_OK);
-            if (round % 3 != 0) continue;
-            const HRESULT removed = bag->RemoveTag(0x200 + (round + 5) % 16);
-            EXPECT_TRUE(removed == S_OK || removed == CX_E_NOT_FOUND);
-        }
-    });
-    for (int round = 0; round < kRounds / 10; ++round) {
+    fillOneOfEach(bag.Get(), kFixedBase);
+    const Contents fixed = contentsOf(bag.Get());
+    ASSERT_EQ(fixed.values.size(), 8u);
+
+    struct Taken {
+        CQVComPtr<IcxSysPropertyBag3> copy;
+        Contents copied;
+        CQVComPtr<IcxSysEnumPropertyTag> modified;
+        std::vector<uint32_t> modifiedTags;
+    };
+    std::vector<Taken> taken(kRounds / 10);
+    threadtest::WaitableCount started;
+    std::atomic<bool> stop{false};
+    std::thread writer(writeRounds, bag.Get(), std::ref(started), std::cref(stop));
+    EXPECT_TRUE(started.waitFor(1));
+    for (Taken& each : taken) {
         CQVComPtr<IcxSysPropertyBag> copy;
-        ASSERT_EQ(bag->Clone(copy.Put()), S_OK);
-        CQVComPtr<IcxSysPropertyBag3> newer;
-        ASSERT_EQ(copy.As(newer), S_OK);
-        const Contents copied = contentsOf(newer.Get());
-        EXPECT_GE(copied.values.size(), 8u);
-        CQVComPtr<IcxSysEnumPropertyTag> tags;
-        ASSERT_EQ(bag->EnumModifiedTags(tags.Put()), S_OK);
-        EXPECT_FALSE(tagsOf(tags.Get()).empty());
+        EXPECT_EQ(bag->Clone(copy.Put()), S_OK);
+        if (copy) {
+            EXPECT_EQ(copy.As(each.copy), S_OK);
+        }
+        if (each.copy) each.copied = contentsOf(each.copy.Get());
+        expectWhole(each.copied, fixed);
+        EXPECT_EQ(bag->EnumModifiedTags(each.modified.Put()), S_OK);
+        each.modifiedTags = tagsOf(each.modified.Get());
+        expectWholeTagList(each.modifiedTags, fixed);
     }
+    stop = true;
     writer.join();
+
+    for (Taken& each : taken) {
+        if (each.copy) {
+            EXPECT_EQ(contentsOf(each.copy.Get()), each.copied);
+        }
+        if (!each.modified) continue;
+        EXPECT_EQ(each.modified->Reset(), S_OK);
+        EXPECT_EQ(tagsOf(each.modified.Get()), each.modifiedTags);
+    }
 }
 
 TEST(BagConcurrencyTest, ClonesOfOneEnumeratorWalkOnSeveralThreads)

@@ -82,9 +82,7 @@ TEST(ThreadController, RunsTheBodyOnAThreadNamedQvkylcfe)
     EXPECT_FALSE(controller.threadRecord().running);
     EXPECT_TRUE(controller.threadRecord().started);
 
-    const std::optional<std::string> name = body.nameOfRun(0);
-    if (!name) GTEST_SKIP() << "the platform cannot report thread names";
-    EXPECT_EQ(*name, "qvkylcfe");
+    threadtest::expectThreadName(body.nameOfRun(0), "qvkylcfe");
 }
 
 TEST(ThreadController, StartBeforeTheThreadIsJoinedReportsThreadRunningAndChangesNothing)

@@ -4,6 +4,8 @@
 
 #include "qvplat/quarks/thread.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -58,6 +60,17 @@ inline std::optional<std::string> currentThreadName()
 inline bool isPlatformName(const std::string& reported, const std::string& name)
 {
     return reported == name || (name.size() > 15 && reported == name.substr(0, 15));
+}
+
+// A thread's name as it reported it is the given one. Every platform built for can report names,
+// so a name that could not be read fails too.
+inline void expectThreadName(const std::optional<std::string>& reported, const std::string& name)
+{
+    if (!reported) {
+        ADD_FAILURE() << "the thread's name could not be read, expected " << name;
+        return;
+    }
+    EXPECT_TRUE(isPlatformName(*reported, name)) << *reported << ", expected " << name;
 }
 
 } // namespace threadtest

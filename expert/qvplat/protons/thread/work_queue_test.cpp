@@ -165,10 +165,9 @@ TEST_F(WorkQueueTest, WorkerThreadsCarryTheWorkersName)
     EXPECT_NE(runs[0].threadId, runs[1].threadId);
 
     std::lock_guard<std::mutex> hold(namesLock);
-    for (const std::optional<std::string>& name : names) {
-        if (!name) GTEST_SKIP() << "the platform cannot report thread names";
-        EXPECT_TRUE(threadtest::isPlatformName(*name, "qvkylcfe::Worker")) << *name;
-    }
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::optional<std::string>& name : names)
+        threadtest::expectThreadName(name, "qvkylcfe::Worker");
 }
 
 TEST_F(WorkQueueTest, PostingAQueuedItemAgainLeavesItWhereItIs)
