@@ -4,6 +4,7 @@
 
 #include "test_library/incomplete_link_manager.h"
 
+#include "deps/testing/allocation_run.h"
 #include "deps/testing/driver_status_expectations.h"
 #include "deps/testing/simulated_system_fixture.h"
 #include "failing_allocator.h"
@@ -141,24 +142,44 @@ TEST_F(DeviceListTest, MissingDeviceListIsThrownWithItsName)
         kDeviceList);
 }
 
-// Whichever allocation fails, the operations either complete or throw, and nothing leaks.
+// Whichever allocation fails, the operations either complete with the right answers or throw the
+// failure: out of memory, or the link manager's own answer when the simulated library ran out
+// (its internal error, or a room found too small after its size query failed). Afterwards the
+// wrapper still works, and nothing leaks.
 TEST_F(DeviceListTest, RunningOutOfMemoryIsThrown)
 {
+    const std::vector<uint32_t> devices = builtInDevices();
+    driver_test::AllocationRun run;
+    std::vector<uint32_t> handles;
+    std::string name;
+    std::string unavailable;
+    name.reserve(64);
+    unavailable.reserve(64);
     qvtest::forEachAllocationFailure(
         [&] {
-            try {
-                std::vector<uint32_t> handles;
+            handles.clear();
+            name.clear();
+            unavailable.clear();
+            run.run([&] {
                 m_wrapper.getDeviceHandles(handles);
-                std::string text;
-                m_wrapper.getDeviceAttributeUTF8(handles.at(0), 0x2006C00, text);
-                m_wrapper.getDeviceAttributeUTF8(handles.at(0), 0x7654321, text);
+                m_wrapper.getDeviceAttributeUTF8(handles.at(0), 0x2006C00, name);
+                m_wrapper.getDeviceAttributeUTF8(handles.at(0), 0x7654321, unavailable);
                 m_wrapper.finalize();
                 m_wrapper.initialize();
-            } catch (const std::bad_alloc&) {
-            } catch (const qverr::Exception&) {
-            } catch (const std::out_of_range&) {
-                // The simulated library itself ran out of memory and listed nothing.
-            }
+            });
         },
-        [](bool) {});
+        [&](bool refused) {
+            run.expectCompletedOrFailedWith(refused, {kInternal, kBufferTooSmall});
+            if (run.completed()) {
+                EXPECT_EQ(handles, devices);
+                EXPECT_EQ(name, "QV PCIe-KX16");
+                EXPECT_EQ(unavailable, "_");
+            }
+            // A failure between finalize and initialize leaves no session: a new one is opened.
+            m_wrapper.finalize();
+            m_wrapper.initialize();
+            std::vector<uint32_t> listed;
+            m_wrapper.getDeviceHandles(listed);
+            EXPECT_EQ(listed, devices) << "the wrapper works on after the failure";
+        });
 }

@@ -4,6 +4,7 @@
 
 #include "test_library/incomplete_bridge_library.h"
 
+#include "deps/testing/allocation_run.h"
 #include "deps/testing/driver_status_expectations.h"
 #include "deps/testing/simulated_system_fixture.h"
 #include "failing_allocator.h"
@@ -515,24 +516,38 @@ TEST_F(BridgeWrapperTest, UnboundEntryPointsAreThrownAsNotLoaded)
     expectThrows([&] { part.getBridgeChildren(1, bridges); }, kPciBrdErrNotLoaded, "l_MacroStatus");
 }
 
-// Whichever allocation fails, the operations either complete or throw, and nothing leaks.
+// Whichever allocation fails, the operations either complete with the right answers or throw the
+// failure: out of memory, or the library's own answer when the simulated library ran out. The
+// wrapper works on afterwards, and nothing leaks.
 TEST_F(BridgeWrapperTest, RunningOutOfMemoryIsThrown)
 {
     open();
     const uint32_t bridge = bridgeAt("MR00:1C,00");
     const cSlotPath path = slotPath("MR00:1C,00");
+    const std::vector<uint32_t> busChildren = {bridgeAt("MR00:01"), bridgeAt("MR00:02"),
+                                               bridgeAt("MR00:1C")};
+    driver_test::AllocationRun run;
+    uint32_t found = 0;
+    std::optional<cSlotPath> read;
+    std::vector<uint32_t> children;
     qvtest::forEachAllocationFailure(
         [&] {
-            try {
-                uint32_t found = 0;
+            found = kInvalidBridgeHandle;
+            read.emplace();
+            children.clear();
+            run.run([&] {
                 m_wrapper.findBridgeBySlotPath(path, found);
-                cSlotPath read;
-                m_wrapper.getBridgeSlotPath(bridge, read);
-                std::vector<uint32_t> children;
+                m_wrapper.getBridgeSlotPath(bridge, *read);
                 m_wrapper.getBusChildren(0, children);
-            } catch (const std::bad_alloc&) {
-            } catch (const qverr::Exception&) {
-            }
+            });
         },
-        [](bool) {});
+        [&](bool refused) {
+            run.expectCompletedOrFailedWith(refused, {kInternal, qverr::qvplaterr_memoryFull});
+            if (run.completed()) {
+                EXPECT_EQ(found, bridge);
+                EXPECT_EQ(textOf(*read), "MR00:1C,00");
+                EXPECT_EQ(children, busChildren);
+            }
+            EXPECT_EQ(bridgeAt("MR00:1C,00"), bridge) << "the wrapper works on after the failure";
+        });
 }
