@@ -35,8 +35,7 @@ public:
         const ULONG count = this->InternalRelease();
         if (count == 0) {
             this->InternalHoldForDestruction();
-            this->FinalRelease();
-            delete this;
+            if (!this->DestroyElsewhere(&CQVComObject::Destroy, this)) Destroy(this);
         }
         return count;
     }
@@ -74,6 +73,14 @@ public:
 
 private:
     ~CQVComObject() { s_live.fetch_sub(1, std::memory_order_relaxed); } // only Release destroys
+
+    // The tear-down of an object whose last reference is gone.
+    static void Destroy(void* object) noexcept
+    {
+        auto* self = static_cast<CQVComObject*>(object);
+        self->FinalRelease();
+        delete self;
+    }
 
     inline static std::atomic<long> s_live{0};
 };

@@ -18,6 +18,14 @@ public:
     // call back into it declares its own FinalRelease, which hides this one; it must not throw.
     void FinalRelease() noexcept {}
 
+    // How the object's tear-down (FinalRelease, then the destructor) is run once the last
+    // reference is dropped. destroy(object) runs it. This one answers false, and the tear-down
+    // runs at once on the releasing thread. A class whose tear-down must not run on some thread
+    // declares its own, which hides this one: it answers true after arranging for destroy(object)
+    // to run elsewhere. It must not throw.
+    using Destroyer = void (*)(void* object) noexcept;
+    bool DestroyElsewhere(Destroyer, void*) noexcept { return false; }
+
 protected:
     CQVComObjectRootBase() = default;
     ~CQVComObjectRootBase() = default;

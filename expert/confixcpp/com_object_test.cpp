@@ -124,6 +124,26 @@ TEST(ComObject, ReferencesTakenAndDroppedDuringTheFinalReleaseDoNotDestroyTwice)
     EXPECT_EQ(lifetime.destroyed, 1);
 }
 
+TEST(ComObject, AClassMayRunTheTearDownAfterTheLastReleaseLater)
+{
+    Lifetime lifetime;
+    WidgetObject* widget = nullptr;
+    ASSERT_EQ(WidgetObject::CreateInstance(&widget, lifetime, Behaviour{.destroyElsewhere = true}),
+              S_OK);
+    widget->AddRef();
+    EXPECT_EQ(widget->Release(), 0u);
+    EXPECT_EQ(lifetime.finalReleases, 0);
+    EXPECT_EQ(lifetime.destroyed, 0);
+    ASSERT_NE(lifetime.pendingDestroy, nullptr);
+    // Until its tear-down runs the object is whole, its count held at 1.
+    EXPECT_EQ(static_cast<ITestBase*>(widget)->BaseValue(), 1);
+    holdBriefly(static_cast<ITestOther*>(widget));
+    EXPECT_EQ(lifetime.destroyed, 0);
+    lifetime.pendingDestroy(lifetime.pendingObject);
+    EXPECT_EQ(lifetime.finalReleases, 1);
+    EXPECT_EQ(lifetime.destroyed, 1);
+}
+
 TEST(ComObject, CreateInstanceMakesAnObjectWithoutReferences)
 {
     Lifetime lifetime;

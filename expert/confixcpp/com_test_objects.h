@@ -62,6 +62,9 @@ struct Lifetime {
     int constructed = 0;
     int destroyed = 0;
     int finalReleases = 0;
+    // The tear-down a widget that destroys elsewhere left to the test, and its object.
+    CQVComObjectRootBase::Destroyer pendingDestroy = nullptr;
+    void* pendingObject = nullptr;
     int live() const { return constructed - destroyed; }
 };
 
@@ -71,6 +74,8 @@ struct Behaviour {
     // During FinalRelease, take and drop a reference through a face, as code that hands the
     // object to something that briefly holds it would.
     bool touchDuringFinalRelease = false;
+    // Leave the tear-down after the last Release to the test (Lifetime::pendingDestroy).
+    bool destroyElsewhere = false;
 };
 
 class Widget : public virtual CQVComObjectRootEx<CQVComMultiThreadModelNoCS>,
@@ -96,6 +101,14 @@ public:
     {
         ++m_lifetime.finalReleases;
         if (m_behaviour.touchDuringFinalRelease) holdBriefly(static_cast<ITestOther*>(this));
+    }
+
+    bool DestroyElsewhere(Destroyer destroy, void* object) noexcept
+    {
+        if (!m_behaviour.destroyElsewhere) return false;
+        m_lifetime.pendingDestroy = destroy;
+        m_lifetime.pendingObject = object;
+        return true;
     }
 
     STDMETHODIMP_(int) BaseValue() override { return 1; }
