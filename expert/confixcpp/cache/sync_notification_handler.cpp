@@ -2,9 +2,6 @@
 
 #include "confixcpp/propbag/cqv_cs_lock.h"
 #include "confixcpp/propbag/enum_item_names.h"
-#include "qv/dsc/string_base.h"
-#include "qv/dsc/utf8_conversion.h"
-#include "qv/dsc/wide_char.h"
 
 #include <exception>
 #include <utility>
@@ -12,19 +9,24 @@
 namespace confixcpp {
 namespace {
 
-// The names as the enumerator the host receives. Throws a long (enumerator creation) or a
-// std::exception (invalid UTF-8, out of memory, a list too long for 32-bit sizes).
-CQVComPtr<IcxSysEnumStringList> makeNameList(std::span<const std::string> names)
-{
-    CcxItemNameList list;
-    list.reserve(names.size());
-    qv::dsc::tWideString wide;
-    for (const std::string& name : names) {
-        qv::dsc::Utf8ToWide(name.data(), name.size(), wide);
-        list.emplace_back(wide.c_str());
+// The handler whose delivery the calling thread is inside, if any.
+thread_local const SyncNotificationHandler* t_delivering = nullptr;
+
+// Marks the calling thread as delivering for one handler while it lives; a delivery of another
+// handler nested in it (a sink that notifies through another expert) restores the outer mark.
+class DeliveringScope {
+public:
+    explicit DeliveringScope(const SyncNotificationHandler& handler) noexcept
+        : m_outer(std::exchange(t_delivering, &handler))
+    {
     }
-    return CcxSysEnumItemNamesSTL::Create(std::move(list));
-}
+    ~DeliveringScope() { t_delivering = m_outer; }
+    DeliveringScope(const DeliveringScope&) = delete;
+    DeliveringScope& operator=(const DeliveringScope&) = delete;
+
+private:
+    const SyncNotificationHandler* m_outer;
+};
 
 } // namespace
 
@@ -59,15 +61,23 @@ void SyncNotificationHandler::ClearSink() noexcept
     SetSink(nullptr);
 }
 
+bool SyncNotificationHandler::IsDeliveringOnThisThread() const noexcept
+{
+    return t_delivering == this;
+}
+
 void SyncNotificationHandler::deliver(uint32_t kind, std::span<const std::string> names) noexcept
 {
+    // Set before the lock is taken and cleared after it is given back, so that it covers
+    // everything the sink may do, including dropping the owner's last reference.
+    const DeliveringScope delivering(*this);
     Toolbin::CqvCSLock hold(m_lock);
     if (!m_sink) return;
     // The call's own reference: the sink may replace or clear itself while it is being called.
     const CQVComPtr<IcxSysNotificationSink> sink = m_sink;
     CQVComPtr<IcxSysEnumStringList> list;
     try {
-        list = makeNameList(names);
+        list = makeItemNameEnumerator(names);
     } catch (long) {
         return;
     } catch (const std::exception&) {

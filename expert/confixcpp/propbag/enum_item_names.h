@@ -2,6 +2,7 @@
 // IcxSysEnumStringList. Every name Next hands out is a new BSTR the receiver frees.
 #pragma once
 
+#include "confixcpp/com_ptr.h"
 #include "confixcpp/com_thread_model.h"
 #include "confixcpp/propbag/enum_on_stl.h"
 #include "qv/dsc/string_base.h"
@@ -9,6 +10,9 @@
 
 #include <qvkylcfe/cxenum.h>
 #include <qvkylcfe/cxidentifiers.h>
+
+#include <span>
+#include <string>
 
 // A name is handed out as a SysAllocString copy of its text.
 struct CcxCopyItemName {
@@ -38,3 +42,12 @@ protected:
     using CQVComEnumOwningSTL::CQVComEnumOwningSTL;
     ~CcxSysEnumItemNamesSTL() = default;
 };
+
+namespace confixcpp {
+
+// The expert's UTF-8 item names, in the order given, as a new name enumerator with one reference
+// for the caller. Throws a long (the enumerator's creation) or a std::exception: a name that is not
+// UTF-8 by the strict rules of qv::dsc, out of memory, a list too long for 32-bit sizes.
+CQVComPtr<IcxSysEnumStringList> makeItemNameEnumerator(std::span<const std::string> names);
+
+} // namespace confixcpp

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,28 @@ TEST(NameEnumCreationTest, ARefusedCreationThrowsOutOfMemoryAsALongAndKeepsTheNa
     }
     EXPECT_EQ(thrown, long(E_OUTOFMEMORY));
     EXPECT_EQ(names.size(), 3u) << "the caller still owns what was not taken over";
+}
+
+// The UTF-8 names of the expert, converted by the strict rules, each element a separate copy.
+TEST(NameEnumCreationTest, Utf8NamesBecomeAnEnumeratorOfTheirWideTextsInOrder)
+{
+    const std::string names[] = {"pcie-kx16-0", "", "\xE2\x82\xAC", "\xED\xA0\x80"};
+    const CQVComPtr<IcxSysEnumStringList> made = confixcpp::makeItemNameEnumerator(names);
+    std::vector<Text> read;
+    for (BSTR name = nullptr; made->Next(1, &name, nullptr) == S_OK; name = nullptr) {
+        read.emplace_back(name, SysStringLen(name));
+        SysFreeString(name);
+    }
+    EXPECT_EQ(read, (std::vector<Text>{OLESTR("pcie-kx16-0"), Text(), Text{OLECHAR(0x20AC)},
+                                       Text{OLECHAR(0xD800)}}));
+}
+
+TEST(NameEnumCreationTest, ANameThatIsNotUtf8MakesNoEnumerator)
+{
+    const long owners = liveOf<CcxSysEnumItemNamesSTL>();
+    const std::string names[] = {"Slot2", "Sl\xFFot3"};
+    EXPECT_THROW(confixcpp::makeItemNameEnumerator(names), std::exception);
+    EXPECT_EQ(liveOf<CcxSysEnumItemNamesSTL>(), owners);
 }
 
 } // namespace
