@@ -1,0 +1,65 @@
+// The package CRC's polynomial and the constants derived from it, all computed by the compiler:
+// the byte tables of the table paths and the folding constants of the carry-less multiply paths.
+//
+// The CRC is processed most significant bit first: a message's bytes form a polynomial whose
+// highest term is the first byte's top bit, and the register after a message M, starting from
+// register r, is (r * x^(8 * length) + M * x^32) mod P.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32 {
+
+// P without its x^32 term.
+constexpr uint32_t kPolynomial = 0x1EDC6F41;
+
+// x^n mod P.
+consteval uint32_t xPowerModP(unsigned n)
+{
+    uint32_t remainder = 1;
+    for (unsigned i = 0; i < n; ++i)
+        remainder = (remainder & 0x80000000u) ? (remainder << 1) ^ kPolynomial : remainder << 1;
+    return remainder;
+}
+
+// Tables for slicing: kByteTables[k][b] is b * x^(32 + 8k) mod P, the effect of byte b when k
+// more bytes follow it in the same slice. kByteTables[0] is the classic byte table.
+using tByteTables = std::array<std::array<uint32_t, 256>, 16>;
+
+consteval tByteTables makeByteTables()
+{
+    tByteTables tables{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t entry = b << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            entry = (entry & 0x80000000u) ? (entry << 1) ^ kPolynomial : entry << 1;
+        tables[0][b] = entry;
+    }
+    for (std::size_t k = 1; k < tables.size(); ++k)
+        for (uint32_t b = 0; b < 256; ++b) {
+            const uint32_t previous = tables[k - 1][b];
+            tables[k][b] = (previous << 8) ^ tables[0][previous >> 24];
+        }
+    return tables;
+}
+
+inline constexpr tByteTables kByteTables = makeByteTables();
+
+// Folding a 128-bit lane v = high * x^64 + low forward by d bits: v * x^d is congruent to
+// high * (x^(d + 64) mod P) + low * (x^d mod P), which again fits in 128 bits.
+struct tFoldConstants {
+    uint64_t high; // x^(d + 64) mod P, multiplies the lane's high half
+    uint64_t low;  // x^d mod P, multiplies the low half
+};
+
+consteval tFoldConstants foldConstants(unsigned distanceBits)
+{
+    return {xPowerModP(distanceBits + 64), xPowerModP(distanceBits)};
+}
+
+// Lanes 128 bytes apart (eight lanes of 16 bytes), and neighbouring lanes.
+inline constexpr tFoldConstants kFold1024 = foldConstants(1024);
+inline constexpr tFoldConstants kFold128 = foldConstants(128);
+
+} // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32

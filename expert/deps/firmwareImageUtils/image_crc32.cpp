@@ -1,0 +1,60 @@
+#include "image_crc32.h"
+
+#include "crc32_paths.h"
+#include "processor_features.h"
+
+#include <initializer_list>
+
+namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0 {
+
+namespace crc32 {
+
+bool isAvailable(eCrcPath path) noexcept
+{
+    const tProcessorFeatures& cpu = processorFeatures();
+    switch (path) {
+    case eCrcPath::byteTable:
+    case eCrcPath::slicedTable:
+        return true;
+    case eCrcPath::carrylessMul128:
+        return cpu.pclmulqdq && cpu.ssse3;
+    case eCrcPath::carrylessMul256:
+        return cpu.pclmulqdq && cpu.ssse3 && cpu.avx2 && cpu.vpclmulqdq;
+    }
+    return false;
+}
+
+eCrcPath selectedPath() noexcept
+{
+    static const eCrcPath selected = [] {
+        for (eCrcPath path : {eCrcPath::carrylessMul256, eCrcPath::carrylessMul128})
+            if (isAvailable(path)) return path;
+        return eCrcPath::slicedTable;
+    }();
+    return selected;
+}
+
+uint32_t imageCrc32With(eCrcPath path, const uint8_t* bytes, std::size_t length) noexcept
+{
+    constexpr uint32_t kInitial = 0xFFFFFFFF;
+    switch (path) {
+    case eCrcPath::byteTable:
+        return ~updateByteTable(kInitial, bytes, length);
+    case eCrcPath::slicedTable:
+        return ~updateSlicedTable(kInitial, bytes, length);
+    case eCrcPath::carrylessMul128:
+        return ~updateCarrylessMul128(kInitial, bytes, length);
+    case eCrcPath::carrylessMul256:
+        return ~updateCarrylessMul256(kInitial, bytes, length);
+    }
+    return ~updateByteTable(kInitial, bytes, length);
+}
+
+} // namespace crc32
+
+uint32_t imageCrc32(const uint8_t* bytes, std::size_t length) noexcept
+{
+    return crc32::imageCrc32With(crc32::selectedPath(), bytes, length);
+}
+
+} // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0

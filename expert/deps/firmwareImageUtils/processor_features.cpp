@@ -1,0 +1,54 @@
+#include "processor_features.h"
+
+#include <cpuid.h>
+
+#include <cstdint>
+
+namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0 {
+
+namespace {
+
+constexpr unsigned kLeaf1Ssse3 = 1u << 9;       // ECX
+constexpr unsigned kLeaf1Sse41 = 1u << 19;      // ECX
+constexpr unsigned kLeaf1Pclmulqdq = 1u << 1;   // ECX
+constexpr unsigned kLeaf1Osxsave = 1u << 27;    // ECX
+constexpr unsigned kLeaf1Avx = 1u << 28;        // ECX
+constexpr unsigned kLeaf7Avx2 = 1u << 5;        // EBX
+constexpr unsigned kLeaf7Vpclmulqdq = 1u << 10; // ECX
+// XCR0: the operating system saves the SSE and the upper AVX register state.
+constexpr uint64_t kXmmAndYmmState = 0x6;
+
+uint64_t extendedControlRegister0() noexcept
+{
+    uint32_t low = 0;
+    uint32_t high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return uint64_t(high) << 32 | low;
+}
+
+tProcessorFeatures queryFeatures() noexcept
+{
+    tProcessorFeatures features;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return features;
+    features.ssse3 = (ecx & kLeaf1Ssse3) != 0;
+    features.sse41 = (ecx & kLeaf1Sse41) != 0;
+    features.pclmulqdq = (ecx & kLeaf1Pclmulqdq) != 0;
+    const bool avxUsable = (ecx & kLeaf1Osxsave) != 0 && (ecx & kLeaf1Avx) != 0 &&
+                           (extendedControlRegister0() & kXmmAndYmmState) == kXmmAndYmmState;
+    if (!avxUsable) return features;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return features;
+    features.avx2 = (ebx & kLeaf7Avx2) != 0;
+    features.vpclmulqdq = (ecx & kLeaf7Vpclmulqdq) != 0;
+    return features;
+}
+
+} // namespace
+
+const tProcessorFeatures& processorFeatures() noexcept
+{
+    static const tProcessorFeatures features = queryFeatures();
+    return features;
+}
+
+} // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0
