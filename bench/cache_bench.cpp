@@ -286,63 +286,23 @@ void BM_ReferenceMapNames(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceMapNames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The console output, keeping each run's counters and real time per iteration for the ratios.
-class RatioReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        CheckedReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            Figures& figures = m_figures[run.benchmark_name()];
-            figures.realTime = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters)
-                figures.counters[name] = counter.value;
-        }
-    }
-
-    // A counter of a run, or its real time for "real_time"; 0 when the run did not happen.
-    double figure(const std::string& run, const std::string& counter) const
-    {
-        const auto found = m_figures.find(run);
-        if (found == m_figures.end()) return 0;
-        if (counter == "real_time") return found->second.realTime;
-        const auto value = found->second.counters.find(counter);
-        return value == found->second.counters.end() ? 0 : value->second;
-    }
-
-private:
-    struct Figures {
-        double realTime = 0;
-        std::map<std::string, double> counters;
-    };
-    std::map<std::string, Figures> m_figures;
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& run,
-                const std::string& reference, const std::string& figure)
-{
-    const double ours = reporter.figure(run, figure);
-    const double theirs = reporter.figure(reference, figure);
-    if (ours > 0 && theirs > 0) std::printf("%s: %.2f\n", what, ours / theirs);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter;
+    qvbench::RatioReporter reporter;
     const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
     if (exitCode != 0) return exitCode;
 
     const std::string notice = "BM_NoticeToSink/iterations:1/real_time";
     const std::string handoff = "BM_ReferenceHandoff/iterations:1/real_time";
-    printRatio(reporter, "notice to sink / reference handoff, median", notice, handoff,
-               "median_us");
-    printRatio(reporter, "notice to sink / reference handoff, 99th percentile", notice, handoff,
-               "p99_us");
-    printRatio(reporter, "GetItemNames / reference map copy, short names", "BM_GetItemNames/0",
-               "BM_ReferenceMapNames/0", "real_time");
-    printRatio(reporter, "GetItemNames / reference map copy, long names", "BM_GetItemNames/1",
-               "BM_ReferenceMapNames/1", "real_time");
+    qvbench::printRatio(reporter, "notice to sink / reference handoff, median", notice, handoff,
+                        "median_us");
+    qvbench::printRatio(reporter, "notice to sink / reference handoff, 99th percentile", notice,
+                        handoff, "p99_us");
+    qvbench::printRatio(reporter, "GetItemNames / reference map copy, short names",
+                        "BM_GetItemNames/0", "BM_ReferenceMapNames/0", "real_time");
+    qvbench::printRatio(reporter, "GetItemNames / reference map copy, long names",
+                        "BM_GetItemNames/1", "BM_ReferenceMapNames/1", "real_time");
     return 0;
 }

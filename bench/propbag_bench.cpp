@@ -223,42 +223,14 @@ void BM_TagEnumNext(benchmark::State& state)
 }
 BENCHMARK(BM_TagEnumNext)->Arg(1)->Arg(64);
 
-// The console output, and the CPU time per iteration of each run kept to compare at the end.
-class RatioReporter : public qvbench::CheckedReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        CheckedReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-
-    // The median of repeated runs when there is one, else the single run's time; 0 when the
-    // benchmark did not run.
-    double cpuTime(const std::string& name) const
-    {
-        for (const std::string& key : {name + "_median", name}) {
-            const auto found = m_cpuTimes.find(key);
-            if (found != m_cpuTimes.end()) return found->second;
-        }
-        return 0;
-    }
-
-private:
-    std::map<std::string, double> m_cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter;
+    qvbench::RatioReporter reporter;
     const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
     if (exitCode != 0) return exitCode;
-
-    const double clone = reporter.cpuTime("BM_BagClone");
-    const double reference = reporter.cpuTime("BM_ReferenceMapDeepCopy");
-    if (clone > 0 && reference > 0)
-        std::printf("Clone / reference deep copy (CPU time): %.2f\n", clone / reference);
+    qvbench::printRatio(reporter, "Clone / reference deep copy (CPU time)", "BM_BagClone",
+                        "BM_ReferenceMapDeepCopy", "cpu_time");
     return 0;
 }

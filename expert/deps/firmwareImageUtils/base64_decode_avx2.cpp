@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kStep = 32;      // characters a step
 constexpr std::size_t kStepBytes = 24; // the bytes they give
+constexpr std::size_t kPrefetchDistance = 4096;
 
 // Lookup tables for _mm256_shuffle_epi8, the same in both 128-bit halves.
 __m256i halves(__m128i table) noexcept
@@ -104,8 +105,12 @@ int64_t decodeAvx2(const uint8_t* text, std::size_t length, uint8_t* out, std::s
     const cAvx2Decoder decoder;
     std::size_t in = 0;
     std::size_t written = 0;
+    // Whole groups written here since the state was last handed on: they leave no partial byte.
+    bool groupsWritten = false;
     // Hands a stretch to the portable decoder; false when the output overflowed.
     auto portably = [&](std::size_t count) noexcept {
+        if (groupsWritten) state.partial = 0;
+        groupsWritten = false;
         const int64_t decoded =
             decodeFourAtATime(text + in, count, out + written, capacity - written, state);
         if (decoded < 0) return false;
@@ -113,36 +118,101 @@ int64_t decodeAvx2(const uint8_t* text, std::size_t length, uint8_t* out, std::s
         written += std::size_t(decoded);
         return true;
     };
+    // The last step that ended in skipped bytes followed by more characters: its mask, the
+    // bytes it gave and how far it went. Text in lines of one length repeats it at every line's
+    // end, and then the step's advance is known before its mask is, so the next load need not
+    // wait for this one's classification.
+    bool repeated = false;
+    uint32_t repeatedMask = 0;
+    std::size_t repeatedBytes = 0;
+    std::size_t repeatedAdvance = 0;
+    // The steps run only where a group begins.
+    while (state.position % 4 != 0 && length - in >= kStep)
+        if (!portably(4 - state.position % 4)) return kBase64CapacityExceeded;
     while (length - in >= kStep) {
-        if (state.position % 4 != 0) {
-            // Finish the group begun before: at most its missing characters.
-            if (!portably(4 - state.position % 4)) return kBase64CapacityExceeded;
-            continue;
-        }
+        // A long text comes from memory rather than the cache: ask for it well ahead, so that
+        // the loads overlap the work (a prefetch never faults, even past the text's end).
+        _mm_prefetch(reinterpret_cast<const char*>(text + in) + kPrefetchDistance, _MM_HINT_T0);
         const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + in));
         __m256i high;
         const uint32_t inAlphabet = decoder.alphabetMask(chars, high);
+        const std::size_t room = capacity - written;
+        if (length - in >= 3 * kStep && room >= 3 * kStep) {
+            // Two whole steps and the end of a line as the last line ended: a line of up to 96
+            // characters in one go, its loads not waiting for one another's classification.
+            const __m256i second =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + in + kStep));
+            const __m256i third =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + in + 2 * kStep));
+            __m256i secondHigh;
+            __m256i thirdHigh;
+            const uint32_t secondInAlphabet = decoder.alphabetMask(second, secondHigh);
+            const uint32_t thirdInAlphabet = decoder.alphabetMask(third, thirdHigh);
+            if ((inAlphabet & secondInAlphabet) == 0xFFFFFFFF) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                                    decoder.decode(chars, high));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written + kStepBytes),
+                                    decoder.decode(second, secondHigh));
+                groupsWritten = true;
+                if (repeated && thirdInAlphabet == repeatedMask) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written + 2 * kStepBytes),
+                                        decoder.decode(third, thirdHigh));
+                    in += 2 * kStep + repeatedAdvance;
+                    written += 2 * kStepBytes + repeatedBytes;
+                } else {
+                    in += 2 * kStep;
+                    written += 2 * kStepBytes;
+                }
+                continue;
+            }
+        }
+        if (inAlphabet == 0xFFFFFFFF && room >= kStep) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                                decoder.decode(chars, high));
+            in += kStep;
+            written += kStepBytes;
+            groupsWritten = true;
+            continue;
+        }
+        if (repeated && inAlphabet == repeatedMask && room >= kStep) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
+                                decoder.decode(chars, high));
+            in += repeatedAdvance;
+            written += repeatedBytes;
+            groupsWritten = true;
+            continue;
+        }
         // Characters before the first byte outside the alphabet (all 32 when there is none),
         // and whole groups of them.
         const unsigned clean = inAlphabet == 0xFFFFFFFF ? 32 : lowestSetBit(~inAlphabet);
         const unsigned groups = clean / 4;
+        const std::size_t bytes = std::size_t(groups) * 3;
+        if (room < bytes) break; // the portable decoder fills what room is left
         if (groups > 0) {
-            const std::size_t bytes = std::size_t(groups) * 3;
-            if (capacity - written < bytes) break; // the portable decoder fills what room is left
-            store(out + written, capacity - written, decoder.decode(chars, high), bytes);
+            store(out + written, room, decoder.decode(chars, high), bytes);
             written += bytes;
             in += std::size_t(groups) * 4;
-            state.partial = 0;
-            if (clean == 32 || clean % 4 != 0) continue;
+            groupsWritten = true;
         }
         if (clean % 4 != 0) {
-            // Fewer than four characters before the skipped bytes: they begin a group.
-            if (!portably(clean)) return kBase64CapacityExceeded;
+            // Fewer than four characters before the skipped bytes begin a group: it is finished
+            // through the portable decoder, skipped bytes and all.
+            if (!portably(clean % 4)) return kBase64CapacityExceeded;
+            while (state.position % 4 != 0 && length - in >= kStep)
+                if (!portably(4 - state.position % 4)) return kBase64CapacityExceeded;
             continue;
         }
+        if (clean == 32) continue;
         // The skipped bytes that follow, all at once.
         const uint32_t after = inAlphabet >> clean;
-        in += after == 0 ? kStep - clean : lowestSetBit(after);
+        const std::size_t skipped = after == 0 ? kStep - clean : lowestSetBit(after);
+        in += skipped;
+        if (after != 0) {
+            repeated = true;
+            repeatedMask = inAlphabet;
+            repeatedBytes = bytes;
+            repeatedAdvance = clean + skipped;
+        }
     }
     if (!portably(length - in)) return kBase64CapacityExceeded;
     return int64_t(written);

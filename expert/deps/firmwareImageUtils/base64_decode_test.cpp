@@ -197,6 +197,34 @@ TEST(Base64Decode, EveryPathAgreesWithTheDefinition)
     }
 }
 
+// Lines of every length up to 100 characters, with line ends of one to three bytes: the fast
+// paths lean on the line structure repeating and must not when it does not.
+TEST(Base64Decode, LinesOfEveryLength)
+{
+    std::mt19937 random(14);
+    const std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t line = 1; line <= 100; ++line)
+        for (std::string_view lineEnd : {"\n", "\r\n", "\r\n="}) {
+            std::string text;
+            while (text.size() < 1500) {
+                for (std::size_t i = 0; i < line; ++i)
+                    text.push_back(alphabet[random() % alphabet.size()]);
+                text.append(lineEnd);
+            }
+            // A line of another length now and then.
+            text.insert(700, "QUJD");
+            const Decoded expected = decode(eBase64Path::byteAtATime, text, 1200);
+            for (eBase64Path path : kPaths) {
+                if (path == eBase64Path::byteAtATime || !base64::isAvailable(path)) continue;
+                const Decoded decoded = decode(path, text, 1200);
+                ASSERT_EQ(decoded.bytes, expected.bytes) << nameOf(path) << ", lines of " << line;
+                ASSERT_EQ(decoded.state.position, expected.state.position);
+                ASSERT_EQ(decoded.state.partial, expected.state.partial);
+            }
+        }
+}
+
 // Each of the 256 byte values at each place of a run of 64 characters: the fast paths classify
 // every byte as the alphabet does.
 TEST(Base64Decode, EveryByteValueIsClassifiedAsTheAlphabetSays)

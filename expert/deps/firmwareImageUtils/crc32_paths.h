@@ -1,6 +1,6 @@
 // The ways imageCrc32 can be computed, for the tests that hold them against each other and the
 // benchmarks that measure them. Each update function carries the register from one piece of a
-// message to the next: imageCrc32 is ~update(0xFFFFFFFF, bytes, length).
+// message to the next: imageCrc32 is ~update(kImageCrc32Initial, bytes, length).
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,9 @@ bool isAvailable(eCrcPath path) noexcept;
 // The path imageCrc32 uses: the fastest available one.
 eCrcPath selectedPath() noexcept;
 
-// The CRC of the bytes by the given path, which must be available.
+// The CRC of the bytes by the given path, which must be available, and its register form.
 uint32_t imageCrc32With(eCrcPath path, const uint8_t* bytes, std::size_t length) noexcept;
+uint32_t updateWith(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 
 uint32_t updateByteTable(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 uint32_t updateSlicedTable(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;

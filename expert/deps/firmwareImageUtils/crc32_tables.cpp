@@ -16,14 +16,16 @@ uint32_t updateSlicedTable(uint32_t crc, const uint8_t* bytes, std::size_t lengt
     const auto& t = kByteTables;
     while (length >= 16) {
         const uint8_t* b = bytes;
-        // Only the first four lookups wait for the register; the other twelve depend on the
-        // data alone and run beside them.
-        const uint32_t head = t[15][b[0] ^ (crc >> 24)] ^ t[14][b[1] ^ ((crc >> 16) & 0xFF)] ^
-                              t[13][b[2] ^ ((crc >> 8) & 0xFF)] ^ t[12][b[3] ^ (crc & 0xFF)];
-        const uint32_t middle = t[11][b[4]] ^ t[10][b[5]] ^ t[9][b[6]] ^ t[8][b[7]];
-        const uint32_t tail = t[7][b[8]] ^ t[6][b[9]] ^ t[5][b[10]] ^ t[4][b[11]] ^ t[3][b[12]] ^
-                              t[2][b[13]] ^ t[1][b[14]] ^ t[0][b[15]];
-        crc = head ^ middle ^ tail;
+        // Twelve lookups depend on the data alone and run ahead; only the last four wait for the
+        // register, which enters as the first four bytes would. Pairs keep the chain short.
+        const uint32_t data = ((t[11][b[4]] ^ t[10][b[5]]) ^ (t[9][b[6]] ^ t[8][b[7]])) ^
+                              ((t[7][b[8]] ^ t[6][b[9]]) ^ (t[5][b[10]] ^ t[4][b[11]])) ^
+                              ((t[3][b[12]] ^ t[2][b[13]]) ^ (t[1][b[14]] ^ t[0][b[15]]));
+        const uint32_t head = crc ^ (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 |
+                                     uint32_t(b[2]) << 8 | uint32_t(b[3]));
+        crc = ((t[15][head >> 24] ^ t[14][(head >> 16) & 0xFF]) ^
+               (t[13][(head >> 8) & 0xFF] ^ t[12][head & 0xFF])) ^
+              data;
         bytes += 16;
         length -= 16;
     }

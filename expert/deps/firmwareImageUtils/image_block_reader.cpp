@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view kUpdateType = "\"FWUpdate\"";
 constexpr uint32_t kEmptyLineLength = 4;
+// Base64 text decoded at a time: its bytes stay in the cache for their CRC.
+constexpr uint32_t kTextPiece = 16 * 1024;
 
 const uint8_t* beginOf(std::string_view text) noexcept
 {
@@ -141,16 +143,26 @@ void cImageBlockReader::judge(tImageBlock& block)
     // text can fill, so a large N costs no memory.
     const uint32_t room = std::min(block.byteCount, decodedLengthBound(textLength));
     uint8_t* buffer = decodeBuffer(room);
+    // Decoded a piece at a time, and each piece's CRC taken while it is still in the cache.
     tBase64State state;
-    const int64_t decoded = decodeBase64(m_data + block.text, textLength, buffer, room, state);
-    if (decoded < 0) {
-        block.verdict = eBlockVerdict::decodedTooLong;
-        return;
+    uint32_t crc = kImageCrc32Initial;
+    uint32_t length = 0;
+    for (uint32_t done = 0; done < textLength;) {
+        const uint32_t piece = std::min(kTextPiece, textLength - done);
+        const int64_t decoded =
+            decodeBase64(m_data + block.text + done, piece, buffer + length, room - length, state);
+        if (decoded < 0) {
+            block.verdict = eBlockVerdict::decodedTooLong;
+            return;
+        }
+        crc = imageCrc32Update(crc, buffer + length, std::size_t(decoded));
+        length += uint32_t(decoded);
+        done += piece;
     }
     block.decoded = true;
     block.bytes = buffer;
-    block.length = uint32_t(decoded);
-    block.computedCrc = imageCrc32(buffer, block.length);
+    block.length = length;
+    block.computedCrc = ~crc;
     if (block.length != block.statedLength) {
         block.verdict = eBlockVerdict::lengthMismatch;
     } else if (block.computedCrc != block.statedCrc) {

@@ -15,7 +15,7 @@
 #include "status/plat_status.h"
 
 #include <cstdint>
-#include <utility>
+#include <type_traits>
 
 namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0 {
 
@@ -41,7 +41,8 @@ uint32_t loadImageBlocks(const uint8_t* data, uint64_t size, iImageBlockVisitor&
 
 // The same with any callable taking const tImageBlock&.
 template <typename Visit>
-uint32_t loadImageBlocks(const uint8_t* data, uint64_t size, Visit&& visit)
+requires(!std::is_base_of_v<iImageBlockVisitor, std::remove_cvref_t<Visit>>) uint32_t
+    loadImageBlocks(const uint8_t* data, uint64_t size, Visit&& visit)
 {
     class cCallVisitor final : public iImageBlockVisitor {
     public:

@@ -34,20 +34,24 @@ eCrcPath selectedPath() noexcept
     return selected;
 }
 
-uint32_t imageCrc32With(eCrcPath path, const uint8_t* bytes, std::size_t length) noexcept
+uint32_t updateWith(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept
 {
-    constexpr uint32_t kInitial = 0xFFFFFFFF;
     switch (path) {
     case eCrcPath::byteTable:
-        return ~updateByteTable(kInitial, bytes, length);
+        return updateByteTable(crc, bytes, length);
     case eCrcPath::slicedTable:
-        return ~updateSlicedTable(kInitial, bytes, length);
+        return updateSlicedTable(crc, bytes, length);
     case eCrcPath::carrylessMul128:
-        return ~updateCarrylessMul128(kInitial, bytes, length);
+        return updateCarrylessMul128(crc, bytes, length);
     case eCrcPath::carrylessMul256:
-        return ~updateCarrylessMul256(kInitial, bytes, length);
+        return updateCarrylessMul256(crc, bytes, length);
     }
-    return ~updateByteTable(kInitial, bytes, length);
+    return updateByteTable(crc, bytes, length);
+}
+
+uint32_t imageCrc32With(eCrcPath path, const uint8_t* bytes, std::size_t length) noexcept
+{
+    return ~updateWith(path, kImageCrc32Initial, bytes, length);
 }
 
 } // namespace crc32
@@ -55,6 +59,11 @@ uint32_t imageCrc32With(eCrcPath path, const uint8_t* bytes, std::size_t length)
 uint32_t imageCrc32(const uint8_t* bytes, std::size_t length) noexcept
 {
     return crc32::imageCrc32With(crc32::selectedPath(), bytes, length);
+}
+
+uint32_t imageCrc32Update(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept
+{
+    return crc32::updateWith(crc32::selectedPath(), crc, bytes, length);
 }
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0

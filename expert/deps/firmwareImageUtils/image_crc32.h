@@ -12,4 +12,10 @@ namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0 {
 // result.
 uint32_t imageCrc32(const uint8_t* bytes, std::size_t length) noexcept;
 
+// The same for bytes that arrive in pieces: the register after the piece, from the register
+// before it. imageCrc32 of the whole is ~ the register after the last piece, starting from
+// kImageCrc32Initial.
+constexpr uint32_t kImageCrc32Initial = 0xFFFFFFFF;
+uint32_t imageCrc32Update(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
+
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0

@@ -1,0 +1,313 @@
+// The firmware package readers beside well-known code doing the same work, in the same run:
+// - imageCrc32 over 1 MiB by each of its paths, beside Boost.CRC's crc_optimal with the same
+//   parameters (polynomial 0x1EDC6F41, not reflected);
+// - decodeBase64 of 1 MiB of text in CR LF lines of 76 characters by each of its paths, beside
+//   libb64's decoder;
+// - the whole check of a package of about 64 MiB (header check, then the block walk with a
+//   visitor that does nothing, as for a driver that loads in no time), beside reading the same
+//   memory once, with the most memory the walk holds beside its largest block.
+// Every call's result is checked: a wrong one fails the run instead of reporting a time. The run
+// ends with the processor's features and the ratios.
+#include "bench_support.h"
+
+#include "deps/firmwareImageUtils/base64_paths.h"
+#include "deps/firmwareImageUtils/crc32_paths.h"
+#include "deps/firmwareImageUtils/image_block_walk.h"
+#include "deps/firmwareImageUtils/image_crc32.h"
+#include "deps/firmwareImageUtils/package_header.h"
+#include "deps/firmwareImageUtils/processor_features.h"
+#include "tools/kylpkg/package_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/crc.hpp>
+
+extern "C" {
+#include <b64/cdecode.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0;
+using base64::eBase64Path;
+using crc32::eCrcPath;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::vector<uint8_t> randomBytes(std::size_t count, uint32_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (std::size_t i = 0; i + 8 <= count; i += 8) {
+        const uint64_t word = random();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    return bytes;
+}
+
+const std::vector<uint8_t>& crcInput()
+{
+    static const std::vector<uint8_t> bytes = randomBytes(kMiB, 1);
+    return bytes;
+}
+
+uint32_t referenceCrc(const std::vector<uint8_t>& bytes)
+{
+    return crc32::imageCrc32With(eCrcPath::byteTable, bytes.data(), bytes.size());
+}
+
+using BoostCrc = boost::crc_optimal<32, 0x1EDC6F41, 0xFFFFFFFF, 0xFFFFFFFF, false, false>;
+
+void BM_CrcBoost(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = crcInput();
+    const uint32_t expected = referenceCrc(bytes);
+    for (auto _ : state) {
+        BoostCrc crc;
+        crc.process_bytes(bytes.data(), bytes.size());
+        const uint32_t result = crc.checksum();
+        benchmark::DoNotOptimize(result);
+        if (!qvbench::check(state, result == expected, "Boost.CRC differs from the byte table"))
+            break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_CrcBoost);
+
+// One path; registered in main for the paths this processor has.
+void BM_Crc(benchmark::State& state, eCrcPath path)
+{
+    const std::vector<uint8_t>& bytes = crcInput();
+    const uint32_t expected = referenceCrc(bytes);
+    for (auto _ : state) {
+        const uint32_t result = crc32::imageCrc32With(path, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(result);
+        if (!qvbench::check(state, result == expected, "the CRC differs from the byte table"))
+            break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+}
+
+// The image and its Base64 text as the package writer lays it out: 1 MiB of text.
+struct Base64Input {
+    std::vector<uint8_t> bytes = randomBytes(kMiB / 78 * 57, 2);
+    std::string text = kylpkg::encodeBase64Lines(bytes.data(), bytes.size());
+};
+
+const Base64Input& base64Input()
+{
+    static const Base64Input input;
+    return input;
+}
+
+void BM_Base64Libb64(benchmark::State& state)
+{
+    const Base64Input& input = base64Input();
+    // libb64 writes one byte past the count it answers.
+    std::vector<char> out(input.bytes.size() + 1);
+    for (auto _ : state) {
+        base64_decodestate decoder;
+        base64_init_decodestate(&decoder);
+        const int written =
+            base64_decode_block(input.text.data(), int(input.text.size()), out.data(), &decoder);
+        benchmark::DoNotOptimize(out.data());
+        const bool same = std::size_t(written) == input.bytes.size() &&
+                          std::memcmp(out.data(), input.bytes.data(), input.bytes.size()) == 0;
+        if (!qvbench::check(state, same, "libb64 decoded other bytes")) break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * input.text.size()));
+}
+BENCHMARK(BM_Base64Libb64);
+
+// One path; registered in main for the paths this processor has.
+void BM_Base64(benchmark::State& state, eBase64Path path)
+{
+    const Base64Input& input = base64Input();
+    std::vector<uint8_t> out(input.bytes.size());
+    for (auto _ : state) {
+        tBase64State decoder;
+        const int64_t written =
+            base64::decodeWith(path, reinterpret_cast<const uint8_t*>(input.text.data()),
+                               input.text.size(), out.data(), out.size(), decoder);
+        benchmark::DoNotOptimize(out.data());
+        const bool same = written == int64_t(input.bytes.size()) && out == input.bytes;
+        if (!qvbench::check(state, same, "decoded other bytes")) break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * input.text.size()));
+}
+
+// The bytes held through operator new, and the most held since the mark was last set: the
+// memory the walk takes beyond the package itself.
+std::atomic<std::size_t> g_heldBytes{0};
+std::atomic<std::size_t> g_mostHeldBytes{0};
+
+void markMostHeld()
+{
+    g_mostHeldBytes = g_heldBytes.load();
+}
+
+// A package of sixteen 3 MiB images: about 66 MiB of text.
+constexpr int kImages = 16;
+constexpr std::size_t kImageBytes = 3 * kMiB;
+
+const std::string& package()
+{
+    static const std::string text = [] {
+        kylpkg::tPackage contents;
+        contents.version = "26.3.0f238";
+        for (int i = 0; i < kImages; ++i) {
+            kylpkg::tPackageImage image;
+            image.target = uint32_t(i);
+            image.version = "1.2.3f45";
+            image.bytes = randomBytes(kImageBytes, 100 + uint32_t(i));
+            contents.images.push_back(std::move(image));
+        }
+        return kylpkg::writePackage(contents);
+    }();
+    return text;
+}
+
+class IgnoreBlocks final : public iImageBlockVisitor {
+public:
+    void visit(const tImageBlock& block) override
+    {
+        benchmark::DoNotOptimize(block.bytes);
+        if (block.end - block.payload > m_largestBlock) m_largestBlock = block.end - block.payload;
+    }
+    uint32_t largestBlock() const noexcept { return m_largestBlock; }
+
+private:
+    uint32_t m_largestBlock = 0;
+};
+
+void BM_PackageCheckAndWalk(benchmark::State& state)
+{
+    const std::string& text = package();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    IgnoreBlocks ignore;
+    const std::size_t before = g_heldBytes;
+    markMostHeld();
+    for (auto _ : state) {
+        const tPackageHeaderCheck header = checkPackageHeader(bytes, text.size());
+        if (!qvbench::check(state, header.accepted(), "the header was refused")) break;
+        const uint32_t loaded = loadImageBlocks(bytes, text.size(), ignore);
+        if (!qvbench::check(state, loaded == uint32_t(kImages),
+                            "the walk did not load every block"))
+            break;
+    }
+    const double extra = double(g_mostHeldBytes - before);
+    state.counters["extra_bytes"] = extra;
+    state.counters["largest_block"] = ignore.largestBlock();
+    qvbench::check(state, extra <= ignore.largestBlock(),
+                   "the walk held more memory than its largest block");
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PackageCheckAndWalk)->Unit(benchmark::kMillisecond);
+
+// Reading the same memory once, a word at a time: what no check of the package can beat.
+void BM_ReferenceMemoryRead(benchmark::State& state)
+{
+    const std::string& text = package();
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (std::size_t i = 0; i + 8 <= text.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            sum += word;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReferenceMemoryRead)->Unit(benchmark::kMillisecond);
+
+void printFeatures()
+{
+    const tProcessorFeatures& cpu = processorFeatures();
+    std::printf("processor features: SSSE3 %s, SSE4.1 %s, PCLMULQDQ %s, AVX2 %s, VPCLMULQDQ %s\n",
+                cpu.ssse3 ? "yes" : "no", cpu.sse41 ? "yes" : "no", cpu.pclmulqdq ? "yes" : "no",
+                cpu.avx2 ? "yes" : "no", cpu.vpclmulqdq ? "yes" : "no");
+}
+
+} // namespace
+
+// Counting replacements of the global allocation functions; the array and sized forms come to
+// these through the library's defaults.
+void* operator new(std::size_t size)
+{
+    void* block = std::malloc(size + alignof(std::max_align_t));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    const std::size_t held = g_heldBytes += size;
+    std::size_t most = g_mostHeldBytes;
+    while (held > most && !g_mostHeldBytes.compare_exchange_weak(most, held)) {
+    }
+    return static_cast<char*>(block) + alignof(std::max_align_t);
+}
+
+void operator delete(void* pointer) noexcept
+{
+    if (pointer == nullptr) return;
+    char* block = static_cast<char*>(pointer) - alignof(std::max_align_t);
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    g_heldBytes -= size;
+    std::free(block);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    operator delete(pointer);
+}
+
+struct tCrcRun {
+    const char* name;
+    eCrcPath path;
+};
+const tCrcRun kCrcRuns[] = {{"BM_Crc/byteTable", eCrcPath::byteTable},
+                            {"BM_Crc/slicedTable", eCrcPath::slicedTable},
+                            {"BM_Crc/PCLMULQDQ", eCrcPath::carrylessMul128},
+                            {"BM_Crc/VPCLMULQDQ", eCrcPath::carrylessMul256}};
+
+struct tBase64Run {
+    const char* name;
+    eBase64Path path;
+};
+const tBase64Run kBase64Runs[] = {{"BM_Base64/byteAtATime", eBase64Path::byteAtATime},
+                                  {"BM_Base64/fourAtATime", eBase64Path::fourAtATime},
+                                  {"BM_Base64/AVX2", eBase64Path::avx2}};
+
+int main(int argc, char** argv)
+{
+    for (const tCrcRun& run : kCrcRuns)
+        if (crc32::isAvailable(run.path)) benchmark::RegisterBenchmark(run.name, BM_Crc, run.path);
+    for (const tBase64Run& run : kBase64Runs)
+        if (base64::isAvailable(run.path))
+            benchmark::RegisterBenchmark(run.name, BM_Base64, run.path);
+
+    qvbench::RatioReporter reporter;
+    const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
+    if (exitCode != 0) return exitCode;
+    printFeatures();
+    const std::string perSecond = "bytes_per_second";
+    for (const tCrcRun& run : kCrcRuns)
+        qvbench::printRatio(reporter, (std::string(run.name) + " / Boost.CRC").c_str(), run.name,
+                            "BM_CrcBoost", perSecond);
+    for (const tBase64Run& run : kBase64Runs)
+        qvbench::printRatio(reporter, (std::string(run.name) + " / libb64").c_str(), run.name,
+                            "BM_Base64Libb64", perSecond);
+    qvbench::printRatio(reporter, "package check and walk / reading the package once",
+                        "BM_PackageCheckAndWalk", "BM_ReferenceMemoryRead", perSecond);
+    const double walk = reporter.figure("BM_PackageCheckAndWalk", perSecond);
+    if (walk > 0) std::printf("package check and walk: %.2f GB/s of package\n", walk / 1e9);
+    return 0;
+}
