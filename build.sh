@@ -65,7 +65,8 @@ concurrency_tests() {
 }
 
 # Each fuzzer runs for a short while (QV_FUZZ_SECONDS, default 20) from its seed corpus in
-# fuzz/corpus/<name>, if any, and fails the run on the first crash or sanitizer report.
+# fuzz/corpus/<name>, if any, with the dictionary fuzz/corpus/<name>.dict, if any, and fails the
+# run on the first crash or sanitizer report.
 fuzz_smoke() {
     build_preset fuzz
     log "fuzzers, ${QV_FUZZ_SECONDS:-20} s each"
@@ -75,9 +76,10 @@ fuzz_smoke() {
         name=$(basename "$fuzzer")
         corpus="$root/build/fuzz/corpus/$name"
         mkdir -p "$corpus"
-        local seeds=()
+        local seeds=() dictionary=()
         [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
-        "$fuzzer" -max_total_time="${QV_FUZZ_SECONDS:-20}" -print_final_stats=0 \
+        [ -f "$root/fuzz/corpus/$name.dict" ] && dictionary=("-dict=$root/fuzz/corpus/$name.dict")
+        "$fuzzer" -max_total_time="${QV_FUZZ_SECONDS:-20}" -print_final_stats=0 "${dictionary[@]}" \
             -artifact_prefix="$root/build/fuzz/$name-" "$corpus" "${seeds[@]}" \
             >"$root/build/fuzz/$name.log" 2>&1 &
         pids+=($!)

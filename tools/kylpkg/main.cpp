@@ -17,7 +17,7 @@ constexpr const char* kExitCodes = "Exit codes:\n"
                                    "  0  written; or an update with the package would succeed\n"
                                    "  1  an update with the package would be refused or fail\n"
                                    "  2  a wrong command line\n"
-                                   "  3  a file that cannot be read or written\n"
+                                   "  3  a file that cannot be read or written, or no memory left\n"
                                    "  4  an update would succeed, but bytes after the last block "
                                    "look like a block and are passed over";
 

@@ -18,8 +18,9 @@ struct tBase64State {
 constexpr int64_t kBase64CapacityExceeded = -1;
 
 // Decodes length bytes of text into out, which has room for capacity bytes, and answers the
-// number of complete bytes written. When they would not fit it answers kBase64CapacityExceeded;
-// out then holds the first capacity bytes and the state is spent. Uses the fastest path the
+// number of complete bytes written. The room after them may have been written over too. When
+// they would not fit it answers kBase64CapacityExceeded; out then holds the first capacity bytes
+// and the state is spent. Uses the fastest path the
 // processor offers (base64_paths.h); all paths give the same bytes and the same state.
 int64_t decodeBase64(const uint8_t* text, std::size_t length, uint8_t* out, std::size_t capacity,
                      tBase64State& state) noexcept;

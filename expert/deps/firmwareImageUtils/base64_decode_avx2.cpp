@@ -166,19 +166,12 @@ int64_t decodeAvx2(const uint8_t* text, std::size_t length, uint8_t* out, std::s
                 continue;
             }
         }
-        if (inAlphabet == 0xFFFFFFFF && room >= kStep) {
+        const bool whole = inAlphabet == 0xFFFFFFFF;
+        if ((whole || (repeated && inAlphabet == repeatedMask)) && room >= kStep) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
                                 decoder.decode(chars, high));
-            in += kStep;
-            written += kStepBytes;
-            groupsWritten = true;
-            continue;
-        }
-        if (repeated && inAlphabet == repeatedMask && room >= kStep) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + written),
-                                decoder.decode(chars, high));
-            in += repeatedAdvance;
-            written += repeatedBytes;
+            in += whole ? kStep : repeatedAdvance;
+            written += whole ? kStepBytes : repeatedBytes;
             groupsWritten = true;
             continue;
         }

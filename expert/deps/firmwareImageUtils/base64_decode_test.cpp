@@ -49,6 +49,27 @@ Decoded decode(eBase64Path path, std::string_view text, std::size_t capacity,
     return decoded;
 }
 
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Every fast path writes what the byte-at-a-time definition writes, leaves the same state, or
+// reports the same overflow with the same bytes in the room.
+::testing::AssertionResult pathsAgree(std::string_view text, std::size_t room,
+                                      tBase64State state = {})
+{
+    const Decoded expected = decode(eBase64Path::byteAtATime, text, room, state);
+    for (eBase64Path path : kPaths) {
+        if (path == eBase64Path::byteAtATime || !base64::isAvailable(path)) continue;
+        const Decoded decoded = decode(path, text, room, state);
+        if (decoded.result != expected.result || decoded.bytes != expected.bytes)
+            return ::testing::AssertionFailure() << nameOf(path) << " decodes otherwise";
+        if (expected.result >= 0 && (decoded.state.position != expected.state.position ||
+                                     decoded.state.partial != expected.state.partial))
+            return ::testing::AssertionFailure() << nameOf(path) << " ends in another state";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<uint8_t> bytesOf(std::string_view text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -90,8 +111,6 @@ TEST(Base64Decode, KnownTextsOnEveryPath)
 // Base64 text of random bytes, as the package writer lays it out: lines of 76 characters.
 std::string lineBrokenText(const std::vector<uint8_t>& bytes, std::string_view lineEnd)
 {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     std::size_t onLine = 0;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -165,35 +184,17 @@ TEST(Base64Decode, SplitAtEveryPositionEqualsTheWhole)
 TEST(Base64Decode, EveryPathAgreesWithTheDefinition)
 {
     std::mt19937 random(13);
-    const std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (int round = 0; round < 3000; ++round) {
         std::string text(random() % 400, 'A');
         const unsigned noise = random() % 4; // none, rare, frequent, mostly
+        const unsigned percent[] = {0, 2, 15, 70};
         for (char& c : text) {
-            const unsigned roll = random() % 100;
-            const bool skipped = noise == 0 ? false
-                                            : roll < (noise == 1   ? 2u
-                                                      : noise == 2 ? 15u
-                                                                   : 70u);
-            c = skipped ? char(random() % 256) : alphabet[random() % alphabet.size()];
+            const bool skipped = random() % 100 < percent[noise];
+            c = skipped ? char(random() % 256) : kAlphabet[random() % kAlphabet.size()];
         }
         const tBase64State state{uint32_t(random() % 4), uint8_t(random() % 4 == 0 ? 0 : random())};
         const std::size_t room = random() % 3 == 0 ? random() % 300 : 300;
-        const Decoded expected = decode(eBase64Path::byteAtATime, text, room, state);
-        for (eBase64Path path : kPaths) {
-            if (path == eBase64Path::byteAtATime || !base64::isAvailable(path)) continue;
-            const Decoded decoded = decode(path, text, room, state);
-            ASSERT_EQ(decoded.result, expected.result) << nameOf(path) << ", round " << round;
-            if (expected.result < 0) {
-                // Out of room: the room holds the first bytes.
-                ASSERT_EQ(decoded.bytes, expected.bytes) << nameOf(path) << ", round " << round;
-                continue;
-            }
-            ASSERT_EQ(decoded.bytes, expected.bytes) << nameOf(path) << ", round " << round;
-            ASSERT_EQ(decoded.state.position, expected.state.position);
-            ASSERT_EQ(decoded.state.partial, expected.state.partial);
-        }
+        ASSERT_TRUE(pathsAgree(text, room, state)) << "round " << round;
     }
 }
 
@@ -202,26 +203,17 @@ TEST(Base64Decode, EveryPathAgreesWithTheDefinition)
 TEST(Base64Decode, LinesOfEveryLength)
 {
     std::mt19937 random(14);
-    const std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t line = 1; line <= 100; ++line)
         for (std::string_view lineEnd : {"\n", "\r\n", "\r\n="}) {
             std::string text;
             while (text.size() < 1500) {
                 for (std::size_t i = 0; i < line; ++i)
-                    text.push_back(alphabet[random() % alphabet.size()]);
+                    text.push_back(kAlphabet[random() % kAlphabet.size()]);
                 text.append(lineEnd);
             }
             // A line of another length now and then.
             text.insert(700, "QUJD");
-            const Decoded expected = decode(eBase64Path::byteAtATime, text, 1200);
-            for (eBase64Path path : kPaths) {
-                if (path == eBase64Path::byteAtATime || !base64::isAvailable(path)) continue;
-                const Decoded decoded = decode(path, text, 1200);
-                ASSERT_EQ(decoded.bytes, expected.bytes) << nameOf(path) << ", lines of " << line;
-                ASSERT_EQ(decoded.state.position, expected.state.position);
-                ASSERT_EQ(decoded.state.partial, expected.state.partial);
-            }
+            ASSERT_TRUE(pathsAgree(text, 1200)) << "lines of " << line;
         }
 }
 
@@ -233,14 +225,7 @@ TEST(Base64Decode, EveryByteValueIsClassifiedAsTheAlphabetSays)
         for (std::size_t at = 0; at < 64; ++at) {
             std::string text(64, 'g');
             text[at] = char(value);
-            const Decoded expected = decode(eBase64Path::byteAtATime, text, 64);
-            for (eBase64Path path : kPaths) {
-                if (!base64::isAvailable(path)) continue;
-                const Decoded decoded = decode(path, text, 64);
-                ASSERT_EQ(decoded.bytes, expected.bytes)
-                    << nameOf(path) << ", byte " << value << " at " << at;
-                ASSERT_EQ(decoded.state.position, expected.state.position);
-            }
+            ASSERT_TRUE(pathsAgree(text, 64)) << "byte " << value << " at " << at;
         }
 }
 

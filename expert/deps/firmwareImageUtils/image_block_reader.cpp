@@ -51,8 +51,8 @@ uint32_t decodedLengthBound(uint32_t length) noexcept
 } // namespace
 
 cImageBlockReader::cImageBlockReader(const uint8_t* data, uint32_t size) noexcept
-    : m_data(data), m_size(size), m_framer(data, size),
-      m_byteCountLine(data, size, "\nByteCount::"), m_versionLine(data, size, "\nVersion::"),
+    : m_data(data), m_framer(data, size), m_byteCountLine(data, size, "\nByteCount::"),
+      m_versionLine(data, size, "\nVersion::"),
       m_headerVersionLine(data, size, "\nHeaderVersion::"),
       m_targetLine(data, size, "\nImageTarget::"), m_updateTypeLine(data, size, "\nUpdateType::"),
       m_statedLengthLine(data, size, "\nByteCount::"), m_statedCrcLine(data, size, "\nCRC::"),

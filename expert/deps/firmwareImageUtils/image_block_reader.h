@@ -44,7 +44,6 @@ private:
     uint8_t* decodeBuffer(uint32_t room);
 
     const uint8_t* m_data;
-    uint32_t m_size;
     tPlatStatus m_status; // one status for the whole walk: its first framing failure ends it
     cBlockFramer m_framer;
     cValueLine m_byteCountLine;

@@ -1,8 +1,8 @@
 // Writes the files the tests of kylpkg work on, and the seeds of the package fuzzer, into the
 // directory given (the current one by default): two image files, and packages made with the
 // package writer, well formed and with one fault each. The fuzzer's seed corpus in
-// fuzz/corpus/firmware_package_fuzz was made with it:
-//     make_test_packages fuzz/corpus/firmware_package_fuzz
+// fuzz/corpus/firmware_package_fuzz was made with it, without the image files:
+//     make_test_packages fuzz/corpus/firmware_package_fuzz --packages-only
 #include "deps/firmwareImageUtils/image_crc32.h"
 #include "tools/kylpkg/file_bytes.h"
 #include "tools/kylpkg/package_writer.h"
@@ -134,7 +134,9 @@ std::vector<tNamedFile> files()
 int main(int argc, char** argv)
 {
     const std::string directory = argc > 1 ? std::string(argv[1]) + "/" : "";
+    const bool packagesOnly = argc > 2 && std::string(argv[2]) == "--packages-only";
     for (const tNamedFile& file : files()) {
+        if (packagesOnly && std::string(file.name).ends_with(".bin")) continue;
         std::string error;
         if (!writeFileBytes(directory + file.name, file.bytes, error)) {
             std::fprintf(stderr, "make_test_packages: cannot write '%s%s': %s\n", directory.c_str(),

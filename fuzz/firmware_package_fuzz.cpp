@@ -1,0 +1,116 @@
+// A firmware package comes from a file a person picked. Any bytes must pass the header check and
+// both faces of the block walk without reading or writing outside the package or the decode
+// buffer, and the faces must agree: the same blocks handed on, the same success. Along the way
+// every CRC path and every Base64 path must give what the definitions give.
+#include "deps/firmwareImageUtils/base64_paths.h"
+#include "deps/firmwareImageUtils/crc32_paths.h"
+#include "deps/firmwareImageUtils/image_block_walk.h"
+#include "deps/firmwareImageUtils/package_header.h"
+
+#include "confixcpp/hresult_exception.h"
+#include "status/exception.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0;
+
+struct LoadedBlock {
+    uint32_t target;
+    uint32_t version;
+    uint32_t length;
+    uint32_t crc;
+    bool operator==(const LoadedBlock&) const = default;
+};
+
+LoadedBlock loadedOf(const tImageBlock& block)
+{
+    // The bytes handed on must be what the CRC was taken of, by the definition's own path.
+    const uint32_t crc =
+        crc32::imageCrc32With(crc32::eCrcPath::byteTable, block.bytes, block.length);
+    if (crc != block.computedCrc || block.length != block.statedLength) std::abort();
+    if (block.payload > block.text || block.text > block.end) std::abort();
+    return {block.target, block.version, block.length, crc};
+}
+
+class Collector final : public iImageBlockVisitor {
+public:
+    void visit(const tImageBlock& block) override
+    {
+        if (block.verdict == eBlockVerdict::loaded) loaded.push_back(loadedOf(block));
+    }
+    std::vector<LoadedBlock> loaded;
+};
+
+void checkWalk(const uint8_t* data, std::size_t size)
+{
+    std::vector<LoadedBlock> loaded;
+    bool failed = false;
+    int32_t statusCode = 0;
+    try {
+        loadImageBlocks(data, size,
+                        [&](const tImageBlock& block) { loaded.push_back(loadedOf(block)); });
+    } catch (const confixcpp::HResultException&) {
+        failed = true;
+    } catch (const qverr::Exception& e) {
+        failed = true;
+        statusCode = e.code();
+    }
+    Collector collector;
+    const tBlockWalkReport report = inspectImageBlocks(data, size, collector);
+    if (collector.loaded != loaded || report.loaded != loaded.size()) std::abort();
+    if (report.succeeded() == failed) std::abort();
+    if (statusCode != 0 && statusCode != report.status.code) std::abort();
+}
+
+void checkCrcPaths(const uint8_t* data, std::size_t size)
+{
+    const uint32_t expected = crc32::imageCrc32With(crc32::eCrcPath::byteTable, data, size);
+    for (crc32::eCrcPath path : {crc32::eCrcPath::slicedTable, crc32::eCrcPath::carrylessMul128,
+                                 crc32::eCrcPath::carrylessMul256})
+        if (crc32::isAvailable(path) && crc32::imageCrc32With(path, data, size) != expected)
+            std::abort();
+}
+
+void checkBase64Paths(const uint8_t* data, std::size_t size)
+{
+    // Room for a little less than the text can give, so that running out of room is met too.
+    const std::size_t room = size * 3 / 4 - size / 64;
+    std::vector<uint8_t> expected(room);
+    tBase64State expectedState;
+    const int64_t expectedLength = base64::decodeWith(base64::eBase64Path::byteAtATime, data, size,
+                                                      expected.data(), room, expectedState);
+    for (base64::eBase64Path path : {base64::eBase64Path::fourAtATime, base64::eBase64Path::avx2}) {
+        if (!base64::isAvailable(path)) continue;
+        std::vector<uint8_t> decoded(room);
+        tBase64State state;
+        const int64_t length = base64::decodeWith(path, data, size, decoded.data(), room, state);
+        if (length != expectedLength) std::abort();
+        // The bytes decoded, or the whole room when it ran out; what lies after the bytes
+        // decoded is no one's.
+        const std::size_t compared = length >= 0 ? std::size_t(length) : room;
+        if (!std::equal(decoded.begin(), decoded.begin() + long(compared), expected.begin()))
+            std::abort();
+        if (length >= 0 &&
+            (state.position != expectedState.position || state.partial != expectedState.partial))
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    // libFuzzer's buffer holds exactly the input: a read past its end is caught.
+    const tPackageHeaderCheck header = checkPackageHeader(data, size);
+    if (header.accepted() != (header.refusals == 0)) std::abort();
+    checkWalk(data, size);
+    checkCrcPaths(data, size);
+    checkBase64Paths(data, size);
+    return 0;
+}
