@@ -81,9 +81,7 @@ void BM_CrcBoost(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_CrcBoost);
 
-// One path; registered in main for the paths this processor has.
 void BM_Crc(benchmark::State& state, eCrcPath path)
 {
     const std::vector<uint8_t>& bytes = crcInput();
@@ -126,9 +124,7 @@ void BM_Base64Libb64(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations() * input.text.size()));
 }
-BENCHMARK(BM_Base64Libb64);
 
-// One path; registered in main for the paths this processor has.
 void BM_Base64(benchmark::State& state, eBase64Path path)
 {
     const Base64Input& input = base64Input();
@@ -211,7 +207,6 @@ void BM_PackageCheckAndWalk(benchmark::State& state)
                    "the walk held more memory than its largest block");
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
-BENCHMARK(BM_PackageCheckAndWalk)->Unit(benchmark::kMillisecond);
 
 // Reading the same memory once, a word at a time: what no check of the package can beat.
 void BM_ReferenceMemoryRead(benchmark::State& state)
@@ -228,7 +223,6 @@ void BM_ReferenceMemoryRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReferenceMemoryRead)->Unit(benchmark::kMillisecond);
 
 void printFeatures()
 {
@@ -288,11 +282,19 @@ const tBase64Run kBase64Runs[] = {{"BM_Base64/byteAtATime", eBase64Path::byteAtA
 
 int main(int argc, char** argv)
 {
+    // Each reference right before the paths measured against it, so that they meet the same
+    // load of a shared machine; only the paths this processor has.
+    benchmark::RegisterBenchmark("BM_CrcBoost", BM_CrcBoost);
     for (const tCrcRun& run : kCrcRuns)
         if (crc32::isAvailable(run.path)) benchmark::RegisterBenchmark(run.name, BM_Crc, run.path);
+    benchmark::RegisterBenchmark("BM_Base64Libb64", BM_Base64Libb64);
     for (const tBase64Run& run : kBase64Runs)
         if (base64::isAvailable(run.path))
             benchmark::RegisterBenchmark(run.name, BM_Base64, run.path);
+    benchmark::RegisterBenchmark("BM_ReferenceMemoryRead", BM_ReferenceMemoryRead)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PackageCheckAndWalk", BM_PackageCheckAndWalk)
+        ->Unit(benchmark::kMillisecond);
 
     qvbench::RatioReporter reporter;
     const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
