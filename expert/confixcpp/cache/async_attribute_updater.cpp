@@ -2,6 +2,7 @@
 
 #include <qvkylcfe/cxhostobjects.h>
 
+#include <exception>
 #include <utility>
 
 namespace confixcpp {
@@ -14,8 +15,16 @@ AsyncAttributeUpdater::AsyncAttributeUpdater(NotificationHandler& handler, ItemH
 
 void AsyncAttributeUpdater::operator()() const
 {
-    static_cast<void>(m_item->UpdateAttributes(m_tags));
+    // The host was told that a notice follows, so a failed update is noticed as well: the host
+    // then reads whatever the item holds. The failure itself still leaves the task.
+    std::exception_ptr failure;
+    try {
+        static_cast<void>(m_item->UpdateAttributes(m_tags));
+    } catch (...) {
+        failure = std::current_exception();
+    }
     m_handler->Notify(kItemChanged, m_item->GetName());
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace confixcpp

@@ -18,7 +18,8 @@ public:
     AsyncAttributeUpdater(NotificationHandler& handler, ItemHandle item,
                           std::vector<uint32_t> tags) noexcept;
 
-    // The notification follows whatever the update answers: the host waits for it either way.
+    // The notification follows whatever the update answers or throws: the host waits for it
+    // either way. An exception of the update is thrown again after the notification.
     void operator()() const;
 
     const ItemHandle& item() const noexcept { return m_item; }

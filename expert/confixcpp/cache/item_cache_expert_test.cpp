@@ -127,6 +127,22 @@ TEST_F(ItemCacheExpertTest, ADeferredTagWithDeferralAllowedQueuesOneUpdateAndThr
     EXPECT_EQ(m_notices.notices(), (std::vector<Notice>{{kItemChanged, {"Slot2"}}}));
 }
 
+TEST_F(ItemCacheExpertTest, AFailingDeferredUpdateStillSendsTheNoticeTheHostWasPromised)
+{
+    load();
+    item("Slot2").setDeferredTags({kSlowTag});
+    item("Slot2").failUpdates();
+    IcxSysPropertyBag* bag = nullptr;
+    EXPECT_THROW(m_expert.GetProperties(bag, "Slot2", Tags{kSlowTag}, true),
+                 confixcpp::RefreshPendingException);
+    ASSERT_EQ(m_queue.size(), 1u);
+
+    // The task's own guard swallows the failure; the host still hears of the item.
+    m_queue.runAll();
+    EXPECT_EQ(item("Slot2").updates(), 1);
+    EXPECT_EQ(m_notices.notices(), (std::vector<Notice>{{kItemChanged, {"Slot2"}}}));
+}
+
 TEST_F(ItemCacheExpertTest, ADeferredTagWithoutDeferralUpdatesNowAndNotifiesOnlyAChange)
 {
     load();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,8 @@ public:
         m_deferred = std::move(tags);
     }
     void setUpdateAnswer(bool changed) { m_updateChanges = changed; }
+    // Every UpdateAttributes from now on throws after recording its tags.
+    void failUpdates() { m_updateFails = true; }
 
     int changes() const { return m_changes; }
     int builds() const { return m_builds; }
@@ -80,6 +83,7 @@ public:
             m_updatedTags.push_back(tags);
         }
         ++m_updates;
+        if (m_updateFails) throw std::runtime_error("attribute read failed");
         return m_updateChanges;
     }
     CQVComPtr<IcxSysPropertyBag> GetPropertyBag() override
@@ -120,6 +124,7 @@ private:
     std::set<uint32_t> m_deferred;
     std::vector<std::vector<uint32_t>> m_updatedTags;
     std::atomic<bool> m_updateChanges{false};
+    std::atomic<bool> m_updateFails{false};
     std::atomic<int> m_changes{0};
     std::atomic<int> m_builds{0};
     std::atomic<int> m_updates{0};
