@@ -1,4 +1,5 @@
 #include "registry_string.h"
+#include "runtime_version_test_support.h"
 
 #include "failing_allocator.h"
 #include "qvplat/quarks/code_page.h"
@@ -43,26 +44,8 @@ private:
     std::function<uint32_t(tRegistryRead)> m_answer;
 };
 
-// The value is written for a test, and its key removed before and after it, so that nothing one
-// test (or an earlier run in the same registry) wrote is read by another.
-class RuntimeVersionValue : public testing::Test {
+class RuntimeVersionValue : public registrytest::RuntimeVersionTest {
 protected:
-    void SetUp() override { removeKey(); }
-    void TearDown() override { removeKey(); }
-
-    static void removeKey()
-    {
-        const uint32_t error = quarks::deleteLocalMachineKey(kRuntimeVersionKey);
-        ASSERT_TRUE(error == 0 || error == quarks::kWin32ErrorFileNotFound) << error;
-    }
-
-    static void writeValue(uint32_t type, const std::string& bytes)
-    {
-        ASSERT_EQ(quarks::writeLocalMachineValue(kRuntimeVersionKey, kRuntimeVersionValue, type,
-                                                 bytes.data(), uint32_t(bytes.size())),
-                  0u);
-    }
-
     // The reader failed with code: nothing read, and the failure recorded at the reader's site.
     static void expectFailure(int32_t code, const std::string& what)
     {
@@ -228,10 +211,7 @@ TEST_F(RuntimeVersionValue, ConvertsNonAsciiTextToUtf8)
 TEST_F(RuntimeVersionValue, TextTheCodePageRefusesIsInvalidData)
 {
     const std::string bytes = "15\xff\xfe\x80";
-    uint32_t error = 0;
-    const bool platformRefuses =
-        quarks::multiByteToWide(quarks::kCodePageAnsi, quarks::kMultiByteFailOnInvalid,
-                                bytes.c_str(), -1, nullptr, 0, error) == 0;
+    const bool platformRefuses = ansiCodePageRefuses(bytes);
     writeValue(quarks::kRegistryTypeString, bytes);
     uint32_t type = 0;
     std::string text = "previous";
