@@ -1,5 +1,6 @@
 // What the benchmark programs share: the console output that notes runs a benchmark stopped with
-// an error, the check that stops a benchmark when a call it measures fails, and the program's run.
+// an error (and keeps the figures for ratios), the check that stops a benchmark when a call it
+// measures fails, and the program's run.
 // A failed call must fail the program instead of reporting a time.
 #pragma once
 
