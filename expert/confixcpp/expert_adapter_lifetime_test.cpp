@@ -165,7 +165,9 @@ TEST_F(AdapterLifetimeTest, ShutdownAndInitializeFromInsideTheSinkAnswerUnexpect
     EXPECT_EQ(initialize, E_UNEXPECTED);
     EXPECT_EQ(m_lives.made.value(), 1);
     EXPECT_EQ(m_lives.gone.value(), 0);
-    EXPECT_EQ(m_sink.references(), 2u) << "the sink stays registered";
+    // The delivery drops its own reference on the sink after the sink has returned.
+    EXPECT_TRUE(waitUntil([&] { return m_sink.references() == 2u; }))
+        << "the sink stays registered";
 
     // Outside the sink both work as usual.
     EXPECT_EQ(m_faces.expert->Shutdown(), S_OK);
