@@ -1,5 +1,6 @@
 #include "qvplat/protons/thread/thread_record.h"
 
+#include "qvplat/protons/thread/thread_start_hook.h"
 #include "status/platform_codes.h"
 
 namespace nQvKylConfixExpert_15_0::nQVPLAT000 {
@@ -14,7 +15,9 @@ void startThread(tThreadEntry entry, void* context, tThreadRecord& record, const
     record.entry = entry;
 
     uint32_t threadId = 0;
-    quarks::tThreadHandle handle = quarks::createThread(entry, context, threadId);
+    quarks::tThreadHandle handle = threadStartStepRefused(tThreadStartStep::create)
+                                       ? nullptr
+                                       : quarks::createThread(entry, context, threadId);
     if (handle == nullptr) {
         QVPLAT_SET(status, qverr::kPlatErrSystemCall);
         return;
@@ -23,8 +26,9 @@ void startThread(tThreadEntry entry, void* context, tThreadRecord& record, const
     record.handle = handle;
     record.started = true;
 
-    if (quarks::threadPriority(handle) != quarks::kThreadPriorityNormal &&
-        !quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal))
+    if (threadStartStepRefused(tThreadStartStep::setPriority) ||
+        (quarks::threadPriority(handle) != quarks::kThreadPriorityNormal &&
+         !quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal)))
         QVPLAT_SET(status, qverr::kPlatErrSystemCall);
 
     quarks::setThreadName(handle, threadId, name);

@@ -75,4 +75,35 @@ TEST(StartThread, CreatesNoThreadWhenTheStatusAlreadyHoldsAnError)
     EXPECT_FALSE(ran.load());
 }
 
+// The two ways the system can fail a start: no thread at all, or a thread whose priority cannot
+// be set. The second one runs its entry whatever the status says, so it is recorded as running
+// and its owner must wait for it.
+TEST(StartThread, AFailedCreationMakesNoThreadAndAFailedPriorityLeavesOneRunning)
+{
+    using threadtest::ScopedThreadStartRefusal;
+    for (const tThreadStartStep step : {tThreadStartStep::create, tThreadStartStep::setPriority}) {
+        const bool created = step == tThreadStartStep::setPriority;
+        SCOPED_TRACE(created ? "priority refused" : "creation refused");
+        EntryProbe probe;
+        tThreadRecord record;
+        qverr::tPlatStatus status;
+        {
+            const ScopedThreadStartRefusal refusal(step);
+            startThread(&probeEntry, &probe, record, "qvkylcfe", status);
+            EXPECT_EQ(refusal.refusals(), 1);
+        }
+        EXPECT_EQ(status.code, qverr::kPlatErrSystemCall);
+        EXPECT_EQ(record.started, created);
+        EXPECT_EQ(record.running, created);
+        EXPECT_EQ(record.handle != nullptr, created);
+        if (created) {
+            EXPECT_TRUE(probe.ran.waitFor(1));
+        }
+        joinThread(record);
+        EXPECT_FALSE(record.running);
+        closeThread(record);
+        EXPECT_EQ(probe.ran.value(), created ? 1 : 0);
+    }
+}
+
 } // namespace

@@ -1,11 +1,13 @@
-// Helpers of the thread tests: a count that threads raise and a test waits on, and the check of a
-// thread's name as the platform reports it.
+// Helpers of the thread tests: a count that threads raise and a test waits on, the check of a
+// thread's name as the platform reports it, and a thread start that fails on purpose.
 #pragma once
 
+#include "qvplat/protons/thread/thread_start_hook.h"
 #include "qvplat/quarks/thread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -72,5 +74,38 @@ inline void expectThreadName(const std::optional<std::string>& reported, const s
     }
     EXPECT_TRUE(isPlatformName(*reported, name)) << *reported << ", expected " << name;
 }
+
+// While it lives, every thread start refuses the given step: no thread is made, or the new
+// thread's priority cannot be set.
+class ScopedThreadStartRefusal {
+public:
+    using tThreadStartStep = nQvKylConfixExpert_15_0::nQVPLAT000::tThreadStartStep;
+
+    explicit ScopedThreadStartRefusal(tThreadStartStep step) noexcept : m_step(step)
+    {
+        nQvKylConfixExpert_15_0::nQVPLAT000::setThreadStartHook(&refuse, this);
+    }
+    ~ScopedThreadStartRefusal()
+    {
+        nQvKylConfixExpert_15_0::nQVPLAT000::setThreadStartHook(nullptr, nullptr);
+    }
+    ScopedThreadStartRefusal(const ScopedThreadStartRefusal&) = delete;
+    ScopedThreadStartRefusal& operator=(const ScopedThreadStartRefusal&) = delete;
+
+    // How many starts were refused so far.
+    int refusals() const noexcept { return m_refusals; }
+
+private:
+    static bool refuse(tThreadStartStep step, void* context) noexcept
+    {
+        auto& self = *static_cast<ScopedThreadStartRefusal*>(context);
+        if (step != self.m_step) return false;
+        ++self.m_refusals;
+        return true;
+    }
+
+    const tThreadStartStep m_step;
+    std::atomic<int> m_refusals{0};
+};
 
 } // namespace threadtest
