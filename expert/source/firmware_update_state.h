@@ -1,17 +1,16 @@
-// The firmware update states of a PCIe-KX16 item, as the host reads them.
+// The firmware update states of a PCIe-KX16 item and the percentages beside them: the host
+// contract's own values, under the expert's names.
 #pragma once
 
-#include <cstdint>
+#include <qvkylcfe/cxexpert.h>
 
 namespace nQvKylConfixExpert_15_0 {
 
-// No update has run since the item was made.
-inline constexpr uint32_t kFwStateIdle = 2;
-// An update was accepted and its thread has not finished.
-inline constexpr uint32_t kFwStateUpdating = 0xFFFFFFFE;
-// The last update loaded every image and applied the firmware.
-inline constexpr uint32_t kFwStateSucceeded = 3;
-// The last update failed.
-inline constexpr uint32_t kFwStateFailed = 5;
+using ::kFwPercentDone;
+using ::kFwPercentUnknown;
+using ::kFwStateFailed;
+using ::kFwStateIdle;
+using ::kFwStateSucceeded;
+using ::kFwStateUpdating;
 
 } // namespace nQvKylConfixExpert_15_0

@@ -398,12 +398,12 @@ TEST_F(EveryKindTest, UnsupportedOperationsAnswerNotImplemented)
              std::string report;
              d.GetDiagnosticReport(report);
          }},
-        {"BeginFirmwareUpdate", false,
+        {"BeginFirmwareUpdate", true,
          [](iKylDevice& d) {
              std::string token;
              d.BeginFirmwareUpdate(token, false, 0);
          }},
-        {"UpdateFirmware", false,
+        {"UpdateFirmware", true,
          [](iKylDevice& d) {
              bool done = false;
              d.UpdateFirmware("{token}", false, "", nullptr, done);
@@ -414,14 +414,14 @@ TEST_F(EveryKindTest, UnsupportedOperationsAnswerNotImplemented)
              d.UpdateFirmware2("{token}", false, "", done);
          }},
         {"FirmwareCommand", false, [](iKylDevice& d) { d.FirmwareCommand("reset"); }},
-        {"GetFirmwareUpdateStatus", false,
+        {"GetFirmwareUpdateStatus", true,
          [](iKylDevice& d) {
              uint32_t state = 0;
              uint32_t percent = 0;
              std::string text;
              d.GetFirmwareUpdateStatus(state, percent, text);
          }},
-        {"RunFirmwareUpdate", false, [](iKylDevice& d) { d.RunFirmwareUpdate(false, nullptr); }},
+        {"RunFirmwareUpdate", true, [](iKylDevice& d) { d.RunFirmwareUpdate(false, nullptr); }},
     };
     for (const std::unique_ptr<iKylDevice>& device : m_devices) {
         const bool isPcieKx16 = dynamic_cast<cPcieKx16*>(device.get()) != nullptr;

@@ -16,6 +16,8 @@ inline constexpr uint32_t kFwStateSucceeded = 3;          // the last update app
 inline constexpr uint32_t kFwStateFailed = 5;             // the last update failed
 // The percentage reported while an update runs and the device does not tell its progress.
 inline constexpr uint32_t kFwPercentUnknown = 0xFFFFFFFFu;
+// The percentage reported whenever no update runs.
+inline constexpr uint32_t kFwPercentDone = 100;
 
 // Identity, slots 3 to 6.
 struct IcxSysExpertInfo : public IUnknown {
