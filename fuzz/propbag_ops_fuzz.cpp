@@ -787,6 +787,7 @@ void Session::copyInto(BagUnderTest& target)
     switch (m_input.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: {
         BagUnderTest& source = anyBag();
+        trace(" from bag %td", &source - m_bags.data());
         check(copier.CopyFrom(source.bag.Get()) == S_OK, "CopyFrom");
         // Copying a bag into itself keeps what it holds, marks included.
         if (&source != &target) {
@@ -796,12 +797,14 @@ void Session::copyInto(BagUnderTest& target)
         break;
     }
     case 1:
+        trace(" from nothing");
         check(copier.CopyFrom(nullptr) == E_POINTER, "CopyFrom of nothing");
         break;
     default: {
         BagUnderTest* source = &anyBag();
         if (source == &target) source = &m_bags[(std::size_t(source - m_bags.data()) + 1) % 3];
         // A tag whose type the old bag reports as one no bag stores stops the copy there.
+        trace(" from an old bag over bag %td", source - m_bags.data());
         const uint32_t oddTag = m_input.ConsumeBool() ? anyTag() : 0;
         CQVComPtr<IcxSysPropertyBag> old = FirstVersionBag::Create(source->bag.Get(), oddTag);
         check(bool(old), "a bag of the first version");
@@ -835,6 +838,7 @@ void Session::cloneInto(BagUnderTest& target)
 {
     trace(" clone");
     BagUnderTest& source = anyBag();
+    trace(" of bag %td", &source - m_bags.data());
     CQVComPtr<IcxSysPropertyBag> copy;
     check(source.bag->Clone(copy.Put()) == S_OK && copy, "Clone");
     CQVComPtr<IcxSysPropertyBag4> newest;
