@@ -66,13 +66,26 @@ concurrency_tests() {
 
 # Each fuzzer runs for a short while (QV_FUZZ_SECONDS, default 20) from its seed corpus in
 # fuzz/corpus/<name>, if any, with the dictionary fuzz/corpus/<name>.dict, if any, and fails the
-# run on the first crash or sanitizer report.
+# run on the first crash or sanitizer report. At most QV_JOBS fuzzers run at a time.
 fuzz_smoke() {
     build_preset fuzz
     log "fuzzers, ${QV_FUZZ_SECONDS:-20} s each"
-    local pids=() names=() fuzzer name corpus
+    local pids=() names=() fuzzer name corpus failed=0 reported=0
+    # Waits for the oldest fuzzer not yet reported and says how it ended.
+    report_oldest() {
+        local i=$reported
+        reported=$((reported + 1))
+        if wait "${pids[$i]}"; then
+            echo "${names[$i]}: no findings"
+        else
+            echo "${names[$i]}: FAILED (log in build/fuzz/${names[$i]}.log)"
+            tail -40 "$root/build/fuzz/${names[$i]}.log"
+            failed=1
+        fi
+    }
     for fuzzer in "$root"/build/fuzz/bin/*_fuzz; do
         [ -x "$fuzzer" ] || continue
+        [ $((${#pids[@]} - reported)) -lt "$jobs" ] || report_oldest
         name=$(basename "$fuzzer")
         corpus="$root/build/fuzz/corpus/$name"
         mkdir -p "$corpus"
@@ -85,15 +98,8 @@ fuzz_smoke() {
         pids+=($!)
         names+=("$name")
     done
-    local failed=0 i
-    for i in "${!pids[@]}"; do
-        if wait "${pids[$i]}"; then
-            echo "${names[$i]}: no findings"
-        else
-            echo "${names[$i]}: FAILED (log in build/fuzz/${names[$i]}.log)"
-            tail -40 "$root/build/fuzz/${names[$i]}.log"
-            failed=1
-        fi
+    while [ "$reported" -lt "${#pids[@]}" ]; do
+        report_oldest
     done
     return $failed
 }
