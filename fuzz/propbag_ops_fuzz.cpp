@@ -695,7 +695,9 @@ void Session::enumerate(BagUnderTest& slot, bool modifiedOnly)
     const std::vector<uint32_t> expected =
         modifiedOnly ? std::vector<uint32_t>(slot.model.modified.begin(), slot.model.modified.end())
                      : tagsOf(slot.model);
-    IcxSysEnumPropertyTag* made = reinterpret_cast<IcxSysEnumPropertyTag*>(&walker);
+    // Not null to begin with, so that an enumeration of nothing is seen to clear it.
+    static char noEnumerator;
+    IcxSysEnumPropertyTag* made = reinterpret_cast<IcxSysEnumPropertyTag*>(&noEnumerator);
     const HRESULT result =
         modifiedOnly ? slot.bag->EnumModifiedTags(&made) : slot.bag->EnumTags(&made);
     if (expected.empty()) {
@@ -753,7 +755,7 @@ void Session::walk(EnumUnderTest& walker, int kind)
         // The clone walks the same snapshot from the same place, on its own; it may take the
         // place of its source, which then goes while the clone keeps the snapshot alive.
         EnumUnderTest& target = anyEnum();
-        IcxSysEnumPropertyTag* clone = reinterpret_cast<IcxSysEnumPropertyTag*>(&target);
+        IcxSysEnumPropertyTag* clone = nullptr;
         check(tags->Clone(&clone) == S_OK && clone != nullptr, "Clone of an enumerator");
         check(tags->Clone(nullptr) == E_POINTER, "Clone of an enumerator without out");
         EnumUnderTest copy{CQVComPtr<IcxSysEnumPropertyTag>::Adopt(clone), walker.snapshot,
