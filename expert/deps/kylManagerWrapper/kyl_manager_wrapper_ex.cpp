@@ -26,20 +26,22 @@ cKylManagerWrapper_ex::~cKylManagerWrapper_ex()
     cKylManagerWrapper_ex::finalize();
 }
 
-void cKylManagerWrapper_ex::requireSession() const
+uint32_t cKylManagerWrapper_ex::currentSession() const
 {
-    if (m_session == 0) QVERR_THROW(kKylManErrSoftwareFault);
+    const uint32_t session = m_session.load();
+    if (session == 0) QVERR_THROW(kKylManErrSoftwareFault);
+    return session;
 }
 
 int32_t cKylManagerWrapper_ex::initialize(uint32_t options)
 {
-    if (m_session != 0) QVERR_THROW(kKylManErrSoftwareFault);
+    if (m_session.load() != 0) QVERR_THROW(kKylManErrSoftwareFault);
 
     // The session is kept only when the link manager issued it: a failed call leaves none behind.
     uint32_t session = 0;
     const int32_t l_MacroStatus = m_initialize(options, &session);
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
-    m_session = session;
+    m_session.store(session);
     if (l_MacroStatus == 0)
         m_initialized = true;
     else if (l_MacroStatus == kKylManWarnUnavailable)
@@ -54,10 +56,11 @@ int32_t cKylManagerWrapper_ex::initialize()
 
 void cKylManagerWrapper_ex::finalize() noexcept
 {
-    if (m_session == 0) return;
+    // Taken out first: a call on another thread from here on finds no session.
+    const uint32_t session = m_session.exchange(0);
+    if (session == 0) return;
     // Whatever the link manager answers, the session is gone for the wrapper.
-    static_cast<void>(m_finalize(m_session));
-    m_session = 0;
+    static_cast<void>(m_finalize(session));
 }
 
 bool cKylManagerWrapper_ex::isInitialized() const noexcept
@@ -67,17 +70,17 @@ bool cKylManagerWrapper_ex::isInitialized() const noexcept
 
 int32_t cKylManagerWrapper_ex::waitForNotification(uintptr_t value)
 {
-    requireSession();
-    const int32_t l_MacroStatus = m_waitForNotification(m_session, value);
+    const uint32_t session = currentSession();
+    const int32_t l_MacroStatus = m_waitForNotification(session, value);
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
     return l_MacroStatus;
 }
 
 void cKylManagerWrapper_ex::getDeviceHandle(uintptr_t a, uintptr_t b, uintptr_t c, uint32_t& handle)
 {
-    requireSession();
+    const uint32_t session = currentSession();
     uint32_t found = kKylInvalidDeviceHandle;
-    const int32_t l_MacroStatus = m_getDeviceHandle(m_session, a, b, c, &found);
+    const int32_t l_MacroStatus = m_getDeviceHandle(session, a, b, c, &found);
     if (l_MacroStatus == kKylManErrInvalidParam) {
         handle = kKylInvalidDeviceHandle;
         return;
@@ -89,10 +92,10 @@ void cKylManagerWrapper_ex::getDeviceHandle(uintptr_t a, uintptr_t b, uintptr_t 
 void cKylManagerWrapper_ex::getDeviceAttributeI32(uint32_t handle, uint32_t attribute,
                                                   int32_t& value)
 {
-    requireSession();
+    const uint32_t session = currentSession();
     value = kUnavailableNumber;
     int32_t read = kUnavailableNumber;
-    const int32_t l_MacroStatus = m_getDeviceAttributeI32(m_session, handle, attribute, &read);
+    const int32_t l_MacroStatus = m_getDeviceAttributeI32(session, handle, attribute, &read);
     if (l_MacroStatus == kKylManErrAttributeUnavailable) return;
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
     value = read;
@@ -101,9 +104,9 @@ void cKylManagerWrapper_ex::getDeviceAttributeI32(uint32_t handle, uint32_t attr
 void cKylManagerWrapper_ex::getDeviceAttributeUTF8(uint32_t handle, uint32_t attribute,
                                                    std::string& text)
 {
-    requireSession();
+    const uint32_t session = currentSession();
     char buffer[kKylTextBufferSize] = {};
-    const int32_t l_MacroStatus = m_getDeviceAttributeUTF8(m_session, handle, attribute, buffer);
+    const int32_t l_MacroStatus = m_getDeviceAttributeUTF8(session, handle, attribute, buffer);
     if (l_MacroStatus == kKylManErrAttributeUnavailable) {
         // Made apart and moved in: g++ 12 at -O3 warns falsely (-Wrestrict) on copying a text
         // into a caller's string in place.
