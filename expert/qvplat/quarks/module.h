@@ -29,4 +29,8 @@ void* moduleSymbol(tModuleHandle module, const char* name, tSystemError& error) 
 
 void unloadModule(tModuleHandle module) noexcept;
 
+// Whether the library that loadModule(name) would load is loaded in the process now; false for
+// a null or empty name. Loads nothing.
+bool isModuleLoaded(const tWideChar* name) noexcept;
+
 } // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks

@@ -73,3 +73,20 @@ TEST(ModuleTest, NullArgumentsFailInsteadOfNamingTheProgramItself)
 }
 
 } // namespace
+
+TEST(ModuleTest, ALibraryCountsAsLoadedFromItsLoadToItsUnload)
+{
+    EXPECT_FALSE(quarks::isModuleLoaded(kTestModule));
+    quarks::tSystemError error;
+    tLoadedModule module(quarks::loadModule(kTestModule, error));
+    ASSERT_NE(module, nullptr) << error.message;
+    EXPECT_TRUE(quarks::isModuleLoaded(kTestModule));
+    // Asking takes no reference that would keep the library after its unload.
+    EXPECT_TRUE(quarks::isModuleLoaded(kTestModule));
+    module.reset();
+    EXPECT_FALSE(quarks::isModuleLoaded(kTestModule));
+
+    EXPECT_FALSE(quarks::isModuleLoaded(OLESTR("qvnosuchlib.dll")));
+    EXPECT_FALSE(quarks::isModuleLoaded(nullptr));
+    EXPECT_FALSE(quarks::isModuleLoaded(OLESTR("")));
+}

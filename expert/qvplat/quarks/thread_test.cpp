@@ -1,10 +1,14 @@
 #include "qvplat/quarks/thread.h"
 
 #include "qvplat/quarks/auto_reset_event.h"
+#include "qvplat/quarks/process_threads.h"
+#include "qvplat/quarks/thread_priority_seam.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
@@ -80,6 +84,49 @@ TEST(ThreadTest, NewThreadsRunAtNormalPriority)
 
     EXPECT_EQ(quarks::threadPriority(nullptr), quarks::kThreadPriorityError);
     EXPECT_FALSE(quarks::setThreadPriority(nullptr, quarks::kThreadPriorityNormal));
+}
+
+TEST(ThreadTest, RefusedPrioritiesAreNotNormalAndCannotBeSet)
+{
+    tObservation seen;
+    uint32_t id = 0;
+    const quarks::tThreadHandle handle = quarks::createThread(observe, &seen, id);
+    ASSERT_NE(handle, nullptr);
+    // One query still answers as usual, the next ones are refused.
+    quarks::refuseThreadPrioritiesAfter(1);
+    EXPECT_EQ(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
+    EXPECT_TRUE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
+    for (int query = 0; query < 2; ++query) {
+        EXPECT_NE(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
+        EXPECT_NE(quarks::threadPriority(handle), quarks::kThreadPriorityError);
+        EXPECT_FALSE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
+    }
+    quarks::refuseThreadPrioritiesAfter(-1);
+    EXPECT_EQ(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
+    EXPECT_TRUE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
+    seen.named.signal();
+    quarks::waitForThread(handle);
+    quarks::closeThreadHandle(handle);
+}
+
+// The count of a thread that was waited for may lag a moment behind on some systems, so the test
+// looks again until a deadline.
+TEST(ThreadTest, TheProcessCountsAThreadFromItsStartToItsEnd)
+{
+    const std::size_t before = quarks::countProcessThreads();
+    ASSERT_GT(before, 0u);
+    tObservation seen;
+    uint32_t id = 0;
+    const quarks::tThreadHandle handle = quarks::createThread(observe, &seen, id);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_GE(quarks::countProcessThreads(), before + 1);
+    seen.named.signal();
+    quarks::waitForThread(handle);
+    quarks::closeThreadHandle(handle);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
+    while (quarks::countProcessThreads() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(quarks::countProcessThreads(), before);
 }
 
 TEST(ThreadTest, AThreadSeesTheNameItsCreatorGaveIt)

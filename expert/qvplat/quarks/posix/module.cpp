@@ -96,12 +96,12 @@ std::string besideProgram(const std::string& fileName) noexcept
 // A name without a directory is looked for first beside the program, as Windows looks in the
 // application's directory first, and then where dlopen searches. (dlopen's own search follows
 // the run path of its caller, which a sanitizer's interceptor of dlopen hides.)
-void* openLibrary(const std::string& fileName) noexcept
+void* openLibrary(const std::string& fileName, int mode = RTLD_NOW) noexcept
 {
     const std::string local = besideProgram(fileName);
     const char* const path = local.empty() ? fileName.c_str() : local.c_str();
     errno = 0;
-    return dlopen(path, RTLD_NOW);
+    return dlopen(path, mode);
 }
 
 } // namespace
@@ -149,6 +149,20 @@ void* moduleSymbol(tModuleHandle module, const char* name, tSystemError& error) 
 void unloadModule(tModuleHandle module) noexcept
 {
     if (module != nullptr) dlclose(module);
+}
+
+bool isModuleLoaded(const tWideChar* name) noexcept
+{
+    if (name == nullptr || name[0] == 0) return false;
+    tSystemError ignored;
+    const std::unique_ptr<char[]> utf8 = utf8Name(name, ignored);
+    std::string fileName;
+    if (utf8 == nullptr || !moduleFileName(utf8.get(), fileName)) return false;
+    // A library already loaded answers a reference of its own, which goes again at once.
+    void* const module = openLibrary(fileName, RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) return false;
+    dlclose(module);
+    return true;
 }
 
 } // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks

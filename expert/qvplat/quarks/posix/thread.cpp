@@ -1,5 +1,6 @@
 #include "qvplat/quarks/thread.h"
 
+#include "qvplat/quarks/thread_priority_seam.h"
 #include "qvplat/quarks/utf8_prefix.h"
 
 #include <pthread.h>
@@ -89,12 +90,13 @@ void closeThreadHandle(tThreadHandle handle) noexcept
 // Threads here all run at the one priority the system gives them, which is the normal one.
 int threadPriority(tThreadHandle handle) noexcept
 {
-    return handle == nullptr ? kThreadPriorityError : kThreadPriorityNormal;
+    if (handle == nullptr) return kThreadPriorityError;
+    return threadPriorityQueryRefused() ? kThreadPriorityNormal + 1 : kThreadPriorityNormal;
 }
 
 bool setThreadPriority(tThreadHandle handle, int) noexcept
 {
-    return handle != nullptr;
+    return handle != nullptr && !threadPriorityChangesRefused();
 }
 
 void setThreadName(tThreadHandle handle, uint32_t, const char* name) noexcept

@@ -64,4 +64,10 @@ void unloadModule(tModuleHandle module) noexcept
     if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
 }
 
+bool isModuleLoaded(const tWideChar* name) noexcept
+{
+    if (name == nullptr || name[0] == 0) return false;
+    return GetModuleHandleW(name) != nullptr;
+}
+
 } // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks

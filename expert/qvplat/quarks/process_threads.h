@@ -1,0 +1,11 @@
+// How many threads the process runs now, for tests that show a component leaves none behind.
+#pragma once
+
+#include <cstddef>
+
+namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
+
+// The threads of the calling process, the caller's included; 0 when the system cannot tell.
+std::size_t countProcessThreads() noexcept;
+
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks

@@ -1,0 +1,33 @@
+#include "qvplat/quarks/thread_priority_seam.h"
+
+#include <atomic>
+
+namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
+
+namespace {
+
+// Queries still answered as usual; negative while the seam is not armed.
+std::atomic<int> g_normalQueries{-1};
+
+} // namespace
+
+void refuseThreadPrioritiesAfter(int normalQueries) noexcept
+{
+    g_normalQueries.store(normalQueries < 0 ? -1 : normalQueries);
+}
+
+bool threadPriorityQueryRefused() noexcept
+{
+    int remaining = g_normalQueries.load();
+    while (remaining > 0) {
+        if (g_normalQueries.compare_exchange_weak(remaining, remaining - 1)) return false;
+    }
+    return remaining == 0;
+}
+
+bool threadPriorityChangesRefused() noexcept
+{
+    return g_normalQueries.load() == 0;
+}
+
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks
