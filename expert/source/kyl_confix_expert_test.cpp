@@ -1,0 +1,94 @@
+// The expert's construction when its threads cannot be set up: what no host can arrange through
+// the export, since it needs a system that refuses a new thread's priority. Each thread start
+// fails in turn (the task queue's two, then the worker's, which already runs when its start
+// fails); Initialize fails, and no thread, session or loaded driver library is left behind.
+#include "source/kyl_confix_expert.h"
+
+#include "confixcpp/com_ptr.h"
+#include "confixcpp/create_expert_adapter.h"
+#include "deps/testing/simulated_system_fixture.h"
+#include "qvplat/quarks/module.h"
+#include "qvplat/quarks/process_threads.h"
+#include "qvplat/quarks/thread_priority_seam.h"
+
+#include <watchdog.h>
+
+#include <qvkylcfe/cxbase.h>
+#include <qvkylcfe/cxexpert.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+namespace {
+
+namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
+
+const quarks::tWideChar* const kDriverLibraries[] = {OLESTR("qvkylmgr.dll"), OLESTR("qvpcibrd.dll"),
+                                                     OLESTR("qvcpcie.dll"), OLESTR("qvqpxi.dll")};
+
+class ExpertThreadStartTest : public driver_test::SimulatedSystemTest {
+protected:
+    void TearDown() override
+    {
+        quarks::refuseThreadPrioritiesAfter(-1);
+        SimulatedSystemTest::TearDown();
+    }
+
+    // The threads of the process come back to count; a thread just joined may still be counted
+    // for a moment on some systems, so the count is read again until a deadline.
+    static void expectThreadsBackTo(std::size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
+        while (quarks::countProcessThreads() > count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(quarks::countProcessThreads(), count);
+    }
+
+    static void expectNothingLeftOpen()
+    {
+        const QvKylSimOpenCounts open = openCounts();
+        EXPECT_EQ(open.linkManagerSessions, 0u);
+        EXPECT_EQ(open.bridgeSessions, 0u);
+        EXPECT_EQ(open.cabledPcieSessions, 0u);
+        EXPECT_EQ(open.chassisHandles, 0u);
+        for (const quarks::tWideChar* library : kDriverLibraries)
+            EXPECT_FALSE(quarks::isModuleLoaded(library));
+    }
+};
+
+} // namespace
+
+TEST_F(ExpertThreadStartTest, EachThreadThatCannotBeSetUpFailsInitializeAndLeavesNothing)
+{
+    IcxSysExpert* made = nullptr;
+    ASSERT_EQ(confixcpp::createExpertAdapter<nQvKylConfixExpert_15_0::cKylConfixExpert>(&made),
+              S_OK);
+    const CQVComPtr<IcxSysExpert> expert = CQVComPtr<IcxSysExpert>::Adopt(made);
+    const std::size_t threadsBefore = quarks::countProcessThreads();
+    ASSERT_GT(threadsBefore, 0u);
+
+    // 0 and 1: a thread of the task queue; 2: the worker, whose thread runs when the start fails.
+    for (int normalThreads = 0; normalThreads <= 2; ++normalThreads) {
+        SCOPED_TRACE(normalThreads);
+        quarks::refuseThreadPrioritiesAfter(normalThreads);
+        HRESULT answer = S_OK;
+        qvtest::finishesWithin([&] { answer = expert->Initialize(); }, "Initialize");
+        quarks::refuseThreadPrioritiesAfter(-1);
+        EXPECT_EQ(answer, E_FAIL);
+        expectThreadsBackTo(threadsBefore);
+        expectNothingLeftOpen();
+        // No expert was kept.
+        BSTR version = nullptr;
+        EXPECT_EQ(expert->GetVersion(&version), E_UNEXPECTED);
+    }
+
+    // With threads that can be set up, the same adapter builds its expert.
+    ASSERT_EQ(expert->Initialize(), S_OK);
+    EXPECT_EQ(quarks::countProcessThreads(), threadsBefore + 3);
+    EXPECT_EQ(expert->Shutdown(), S_OK);
+    expectThreadsBackTo(threadsBefore);
+    expectNothingLeftOpen();
+}
