@@ -1,0 +1,175 @@
+// What the end-to-end tests share: the shipped library loaded from beside the test program, the
+// way a host loads it, the adapter its export hands out, and the simulated system behind it.
+// Tests reach the expert only through the export and the host interfaces; the simulated system
+// they arrange and read through its control interface.
+#pragma once
+
+#include "confixcpp/cache/cache_test_support.h"
+#include "confixcpp/com_ptr.h"
+#include "confixcpp/expert_adapter_test_support.h"
+#include "deps/testing/simulated_system_fixture.h"
+#include "qvkylsim/control.h"
+#include "qvplat/quarks/module.h"
+#include "qvplat/quarks/process_threads.h"
+
+#include <watchdog.h>
+
+#include <qvkylcfe/qvkylcfe.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
+using adaptertest::Faces;
+using cachetest::RecordingSink;
+using cachetest::Wide;
+
+// The four driver libraries the expert loads.
+inline const quarks::tWideChar* const kDriverLibraries[] = {
+    OLESTR("qvkylmgr.dll"), OLESTR("qvpcibrd.dll"), OLESTR("qvcpcie.dll"), OLESTR("qvqpxi.dll")};
+
+// Items of the built-in topology.
+inline const OLECHAR* const kKx16 = OLESTR("KX16-0");
+inline const OLECHAR* const kHostCard = OLESTR("HostCard-1");
+inline const OLECHAR* const kSwitchbox = OLESTR("Switchbox-0");
+inline const OLECHAR* const kSystemController = OLESTR("SystemController-0");
+inline const std::vector<Wide> kDefaultItems = {kHostCard, kKx16, kSwitchbox, kSystemController};
+
+// The shipped library, loaded once for the whole program by the name a host gives it: the
+// library beside the program (qvkylcfe.dll, or libqvkylcfe.so for that name on POSIX).
+class ExpertLibrary {
+public:
+    static ExpertLibrary& instance()
+    {
+        static ExpertLibrary library;
+        return library;
+    }
+
+    // Null when the library or its export could not be found.
+    cxCreateExpertFunction create() const noexcept { return m_create; }
+    const std::string& failure() const noexcept { return m_failure; }
+
+private:
+    ExpertLibrary()
+    {
+        quarks::tSystemError error;
+        m_module = quarks::loadModule(OLESTR("qvkylcfe.dll"), error);
+        if (m_module != nullptr)
+            m_create = reinterpret_cast<cxCreateExpertFunction>(
+                quarks::moduleSymbol(m_module, kCreateExpertEntryPoint, error));
+        if (m_create == nullptr) m_failure = std::string(error.api) + ": " + error.message;
+    }
+    ~ExpertLibrary() { quarks::unloadModule(m_module); }
+
+    quarks::tModuleHandle m_module = nullptr;
+    cxCreateExpertFunction m_create = nullptr;
+    std::string m_failure;
+};
+
+// A new adapter from the export, with the one reference the host receives.
+inline CQVComPtr<IcxSysExpert> newExpert()
+{
+    const cxCreateExpertFunction create = ExpertLibrary::instance().create();
+    EXPECT_NE(create, nullptr) << ExpertLibrary::instance().failure();
+    if (create == nullptr) return {};
+    IcxSysExpert* made = nullptr;
+    EXPECT_EQ(create(&made), S_OK);
+    return CQVComPtr<IcxSysExpert>::Adopt(made);
+}
+
+// The names an enumerator lists from its position on; releases it.
+inline std::vector<Wide> takeNames(IcxSysEnumStringList* names)
+{
+    if (names == nullptr) return {};
+    std::vector<Wide> read = cachetest::readAll(names);
+    names->Release();
+    return read;
+}
+
+// A text property of a bag, or "?" when it has none.
+inline std::string textOf(IcxSysPropertyBag* bag, uint32_t tag)
+{
+    BSTR text = nullptr;
+    if (bag == nullptr || bag->GetString(tag, &text) != S_OK) return "?";
+    const Wide units = adaptertest::takeText(text);
+    return std::string(units.begin(), units.end());
+}
+
+// Every thread the test makes, a wait for the expert's threads to come to a count and what the
+// simulated system holds open.
+class ExpertHostTest : public driver_test::SimulatedSystemTest {
+protected:
+    void SetUp() override
+    {
+        SimulatedSystemTest::SetUp();
+        ASSERT_NE(ExpertLibrary::instance().create(), nullptr)
+            << ExpertLibrary::instance().failure();
+        m_threadsBefore = quarks::countProcessThreads();
+        ASSERT_GT(m_threadsBefore, 0u);
+    }
+
+    // The faces of a new adapter, initialised (after SetUp: the simulated system's reset forgets
+    // every session).
+    static Faces initializedExpert()
+    {
+        Faces faces(newExpert());
+        EXPECT_EQ(faces.expert->Initialize(), S_OK);
+        return faces;
+    }
+
+    // The threads of the process come to the count at the start of the test plus extra: the
+    // count of a thread just joined may lag a moment behind on some systems, and a worker that
+    // ends by itself ends a moment after the call that made it end, so the count is read again
+    // until a deadline.
+    void expectThreads(std::size_t extra) const
+    {
+        const std::size_t wanted = m_threadsBefore + extra;
+        const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
+        while (quarks::countProcessThreads() != wanted &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(quarks::countProcessThreads(), wanted);
+    }
+
+    // No session or handle of any driver library, no driver library loaded, no thread of the
+    // expert's.
+    void expectNothingLeft() const
+    {
+        const QvKylSimOpenCounts open = openCounts();
+        EXPECT_EQ(open.linkManagerSessions, 0u);
+        EXPECT_EQ(open.bridgeSessions, 0u);
+        EXPECT_EQ(open.bridgeOpens, 0u);
+        EXPECT_EQ(open.cabledPcieSessions, 0u);
+        EXPECT_EQ(open.cabledPcieDeviceOpens, 0u);
+        EXPECT_EQ(open.chassisHandles, 0u);
+        for (const quarks::tWideChar* library : kDriverLibraries)
+            EXPECT_FALSE(quarks::isModuleLoaded(library));
+        expectThreads(0);
+    }
+
+    static std::vector<Wide> itemNames(IcxSysExpert* expert)
+    {
+        IcxSysEnumStringList* names = nullptr;
+        EXPECT_EQ(expert->EnumItemNames(&names, 0), S_OK);
+        return takeNames(names);
+    }
+
+    static CQVComPtr<IcxSysPropertyBag> bagOf(IcxSysExpert* expert, const OLECHAR* name)
+    {
+        CQVComPtr<IcxSysPropertyBag> bag;
+        EXPECT_EQ(expert->GetItemPropertyBag(name, bag.Put()), S_OK);
+        return bag;
+    }
+
+    std::size_t m_threadsBefore = 0;
+};
+
+} // namespace e2e
