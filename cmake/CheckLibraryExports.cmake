@@ -1,0 +1,63 @@
+# Checks the shipped library, run as a test: cmake -DLIBRARY=<file> -DTOOL=<nm or objdump>
+# -DFORMAT=<elf or pe> -P CheckLibraryExports.cmake. It exports createKylConfixExpert and nothing
+# else; a Windows DLL also imports nothing but Windows' own libraries (its C++ runtime, libgcc and
+# the thread library are linked in statically, and the driver libraries are loaded at run time).
+cmake_minimum_required(VERSION 3.25)
+
+set(wanted_exports createKylConfixExpert)
+# What a Windows system provides: the API sets, the system's C runtime and the libraries of the
+# system calls the expert makes.
+set(system_libraries_regex
+    "^(kernel32|advapi32|ole32|oleaut32|user32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
+
+function(run_tool output)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE result ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed (${result}): ${err}")
+    endif()
+    set(${output} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(exports "")
+if(FORMAT STREQUAL "elf")
+    run_tool(listing ${TOOL} -D --defined-only ${LIBRARY})
+    string(REPLACE "\n" ";" lines "${listing}")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+            list(APPEND exports "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+elseif(FORMAT STREQUAL "pe")
+    run_tool(listing ${TOOL} -p ${LIBRARY})
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(in_names OFF)
+    set(imports "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "DLL Name: (.+)$")
+            list(APPEND imports "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "\\[Ordinal/Name Pointer\\] Table")
+            set(in_names ON)
+        elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] ([^ ]+)$")
+            list(APPEND exports "${CMAKE_MATCH_1}")
+        elseif(in_names AND line STREQUAL "")
+            set(in_names OFF)
+        endif()
+    endforeach()
+    if(NOT imports)
+        message(FATAL_ERROR "no imports found in ${LIBRARY}: not a DLL objdump can read?")
+    endif()
+    foreach(import IN LISTS imports)
+        string(TOLOWER "${import}" lower)
+        if(NOT lower MATCHES "${system_libraries_regex}")
+            message(SEND_ERROR "${LIBRARY} imports ${import}, which is not part of Windows")
+        endif()
+    endforeach()
+    message(STATUS "imports: ${imports}")
+else()
+    message(FATAL_ERROR "FORMAT must be elf or pe")
+endif()
+
+if(NOT exports STREQUAL wanted_exports)
+    message(FATAL_ERROR "${LIBRARY} exports [${exports}], expected [${wanted_exports}]")
+endif()
+message(STATUS "exports: ${exports}")
