@@ -37,14 +37,16 @@ protected:
         SimulatedSystemTest::TearDown();
     }
 
-    // The threads of the process come back to count; a thread just joined may still be counted
-    // for a moment on some systems, so the count is read again until a deadline.
-    static void expectThreadsBackTo(std::size_t count)
+    // The expert's threads, all named "qvkylcfe" or "qvkylcfe::Worker", come to count; a thread
+    // just joined may still be counted for a moment on some systems, so the count is read again
+    // until a deadline. Threads of the system's own (Wine starts some) are not counted.
+    static void expectExpertThreads(std::size_t count)
     {
         const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
-        while (quarks::countProcessThreads() > count && std::chrono::steady_clock::now() < deadline)
+        while (quarks::countProcessThreads("qvkylcfe") != count &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        EXPECT_EQ(quarks::countProcessThreads(), count);
+        EXPECT_EQ(quarks::countProcessThreads("qvkylcfe"), count);
     }
 
     static void expectNothingLeftOpen()
@@ -67,8 +69,7 @@ TEST_F(ExpertThreadStartTest, EachThreadThatCannotBeSetUpFailsInitializeAndLeave
     ASSERT_EQ(confixcpp::createExpertAdapter<nQvKylConfixExpert_15_0::cKylConfixExpert>(&made),
               S_OK);
     const CQVComPtr<IcxSysExpert> expert = CQVComPtr<IcxSysExpert>::Adopt(made);
-    const std::size_t threadsBefore = quarks::countProcessThreads();
-    ASSERT_GT(threadsBefore, 0u);
+    ASSERT_GT(quarks::countProcessThreads(), 0u);
 
     // 0 and 1: a thread of the task queue; 2: the worker, whose thread runs when the start fails.
     for (int normalThreads = 0; normalThreads <= 2; ++normalThreads) {
@@ -78,7 +79,7 @@ TEST_F(ExpertThreadStartTest, EachThreadThatCannotBeSetUpFailsInitializeAndLeave
         qvtest::finishesWithin([&] { answer = expert->Initialize(); }, "Initialize");
         quarks::refuseThreadPrioritiesAfter(-1);
         EXPECT_EQ(answer, E_FAIL);
-        expectThreadsBackTo(threadsBefore);
+        expectExpertThreads(0);
         expectNothingLeftOpen();
         // No expert was kept.
         BSTR version = nullptr;
@@ -87,8 +88,8 @@ TEST_F(ExpertThreadStartTest, EachThreadThatCannotBeSetUpFailsInitializeAndLeave
 
     // With threads that can be set up, the same adapter builds its expert.
     ASSERT_EQ(expert->Initialize(), S_OK);
-    EXPECT_EQ(quarks::countProcessThreads(), threadsBefore + 3);
+    expectExpertThreads(3);
     EXPECT_EQ(expert->Shutdown(), S_OK);
-    expectThreadsBackTo(threadsBefore);
+    expectExpertThreads(0);
     expectNothingLeftOpen();
 }

@@ -103,8 +103,17 @@ inline std::string textOf(IcxSysPropertyBag* bag, uint32_t tag)
     return std::string(units.begin(), units.end());
 }
 
-// Every thread the test makes, a wait for the expert's threads to come to a count and what the
-// simulated system holds open.
+// The names of the expert's threads begin so: the worker's "qvkylcfe", the task queue's
+// "qvkylcfe::Worker". Only they are counted, since a system may start threads of its own in the
+// process (Wine does, for a while, after some of its calls).
+inline constexpr const char* kExpertThreadName = "qvkylcfe";
+
+inline std::size_t expertThreads() noexcept
+{
+    return quarks::countProcessThreads(kExpertThreadName);
+}
+
+// A wait for the expert's threads to come to a count, and what the simulated system holds open.
 class ExpertHostTest : public driver_test::SimulatedSystemTest {
 protected:
     void SetUp() override
@@ -112,8 +121,8 @@ protected:
         SimulatedSystemTest::SetUp();
         ASSERT_NE(ExpertLibrary::instance().create(), nullptr)
             << ExpertLibrary::instance().failure();
-        m_threadsBefore = quarks::countProcessThreads();
-        ASSERT_GT(m_threadsBefore, 0u);
+        ASSERT_GT(quarks::countProcessThreads(), 0u);
+        ASSERT_EQ(expertThreads(), 0u);
     }
 
     // The faces of a new adapter, initialised (after SetUp: the simulated system's reset forgets
@@ -125,23 +134,20 @@ protected:
         return faces;
     }
 
-    // The threads of the process come to the count at the start of the test plus extra: the
-    // count of a thread just joined may lag a moment behind on some systems, and a worker that
-    // ends by itself ends a moment after the call that made it end, so the count is read again
-    // until a deadline.
-    void expectThreads(std::size_t extra) const
+    // The expert's threads come to count: the count of a thread just joined may lag a moment
+    // behind on some systems, and a worker that ends by itself ends a moment after the call that
+    // made it end, so the count is read again until a deadline.
+    static void expectThreads(std::size_t count)
     {
-        const std::size_t wanted = m_threadsBefore + extra;
         const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
-        while (quarks::countProcessThreads() != wanted &&
-               std::chrono::steady_clock::now() < deadline)
+        while (expertThreads() != count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        EXPECT_EQ(quarks::countProcessThreads(), wanted);
+        EXPECT_EQ(expertThreads(), count);
     }
 
     // No session or handle of any driver library, no driver library loaded, no thread of the
     // expert's.
-    void expectNothingLeft() const
+    static void expectNothingLeft()
     {
         const QvKylSimOpenCounts open = openCounts();
         EXPECT_EQ(open.linkManagerSessions, 0u);
@@ -168,8 +174,6 @@ protected:
         EXPECT_EQ(expert->GetItemPropertyBag(name, bag.Put()), S_OK);
         return bag;
     }
-
-    std::size_t m_threadsBefore = 0;
 };
 
 } // namespace e2e

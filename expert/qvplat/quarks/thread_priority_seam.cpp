@@ -8,11 +8,14 @@ namespace {
 
 // Queries still answered as usual; negative while the seam is not armed.
 std::atomic<int> g_normalQueries{-1};
+// Whether a query was refused since the seam was armed: from then on changes fail too.
+std::atomic<bool> g_refusing{false};
 
 } // namespace
 
 void refuseThreadPrioritiesAfter(int normalQueries) noexcept
 {
+    g_refusing.store(false);
     g_normalQueries.store(normalQueries < 0 ? -1 : normalQueries);
 }
 
@@ -22,12 +25,14 @@ bool threadPriorityQueryRefused() noexcept
     while (remaining > 0) {
         if (g_normalQueries.compare_exchange_weak(remaining, remaining - 1)) return false;
     }
-    return remaining == 0;
+    if (remaining != 0) return false;
+    g_refusing.store(true);
+    return true;
 }
 
 bool threadPriorityChangesRefused() noexcept
 {
-    return g_normalQueries.load() == 0;
+    return g_normalQueries.load() == 0 && g_refusing.load();
 }
 
 } // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks

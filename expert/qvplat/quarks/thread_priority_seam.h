@@ -6,8 +6,9 @@
 namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
 
 // From now on the first normalQueries priority queries (one per thread a start creates) answer
-// as usual and every later one answers a priority above the normal one, which setThreadPriority
-// then cannot change. A negative count lets every query and change work again.
+// as usual and every later one answers a priority above the normal one; once one was refused,
+// setThreadPriority cannot change a priority either. A negative count lets every query and
+// change work again.
 void refuseThreadPrioritiesAfter(int normalQueries) noexcept;
 
 // For the thread backends. Whether this priority query is refused (it counts as one of the

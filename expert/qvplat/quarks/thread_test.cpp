@@ -111,22 +111,27 @@ TEST(ThreadTest, RefusedPrioritiesAreNotNormalAndCannotBeSet)
 
 // The count of a thread that was waited for may lag a moment behind on some systems, so the test
 // looks again until a deadline.
-TEST(ThreadTest, TheProcessCountsAThreadFromItsStartToItsEnd)
+TEST(ThreadTest, TheProcessCountsAThreadFromItsStartToItsEndAlsoByItsName)
 {
     const std::size_t before = quarks::countProcessThreads();
     ASSERT_GT(before, 0u);
+    EXPECT_EQ(quarks::countProcessThreads("qvcounted"), 0u);
     tObservation seen;
     uint32_t id = 0;
     const quarks::tThreadHandle handle = quarks::createThread(observe, &seen, id);
     ASSERT_NE(handle, nullptr);
+    quarks::setThreadName(handle, id, "qvcounted-thread");
     EXPECT_GE(quarks::countProcessThreads(), before + 1);
+    EXPECT_EQ(quarks::countProcessThreads("qvcounted"), 1u);
+    EXPECT_EQ(quarks::countProcessThreads("qvcounted-thread-and-more"), 0u);
     seen.named.signal();
     quarks::waitForThread(handle);
     quarks::closeThreadHandle(handle);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-    while (quarks::countProcessThreads() > before && std::chrono::steady_clock::now() < deadline)
+    while (quarks::countProcessThreads("qvcounted") > 0 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_EQ(quarks::countProcessThreads(), before);
+    EXPECT_EQ(quarks::countProcessThreads("qvcounted"), 0u);
 }
 
 TEST(ThreadTest, AThreadSeesTheNameItsCreatorGaveIt)

@@ -2,16 +2,37 @@
 
 #include <dirent.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
 
+namespace {
+
+// Whether the thread's name, in /proc/self/task/<id>/comm, begins with prefix.
+bool nameBegins(const char* threadId, const char* prefix) noexcept
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", threadId);
+    std::FILE* const comm = std::fopen(path, "r");
+    if (comm == nullptr) return false;
+    char name[32] = {};
+    const bool read = std::fgets(name, sizeof name, comm) != nullptr;
+    std::fclose(comm);
+    return read && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+} // namespace
+
 // Every thread has a directory of its own under /proc/self/task.
-std::size_t countProcessThreads() noexcept
+std::size_t countProcessThreads(const char* namePrefix) noexcept
 {
     DIR* const tasks = opendir("/proc/self/task");
     if (tasks == nullptr) return 0;
     std::size_t count = 0;
     while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') ++count;
+        if (entry->d_name[0] == '.') continue;
+        if (namePrefix == nullptr || nameBegins(entry->d_name, namePrefix)) ++count;
     }
     closedir(tasks);
     return count;

@@ -4,6 +4,7 @@
 #include "qvplat/quarks/code_page.h"
 #include "qvplat/quarks/thread_priority_seam.h"
 #include "qvplat/quarks/utf8_prefix.h"
+#include "thread_description.h"
 
 #include <windows.h>
 
@@ -154,13 +155,13 @@ void setThreadName(tThreadHandle handle, uint32_t threadId, const char* name) no
     tellDebugger(threadId, name);
 }
 
-bool currentThreadName(char* buffer, std::size_t size) noexcept
+bool threadDescription(HANDLE thread, char* buffer, std::size_t size) noexcept
 {
     if (buffer == nullptr || size == 0) return false;
     const auto getDescription = kernelFunction<tGetThreadDescription>("GetThreadDescription");
     if (getDescription == nullptr) return false;
     wchar_t* raw = nullptr;
-    if (FAILED(getDescription(GetCurrentThread(), &raw)) || raw == nullptr) return false;
+    if (FAILED(getDescription(thread, &raw)) || raw == nullptr) return false;
     const std::unique_ptr<wchar_t, tLocalFree> description(raw);
 
     uint32_t error = 0;
@@ -173,6 +174,11 @@ bool currentThreadName(char* buffer, std::size_t size) noexcept
         return false;
     copyUtf8Prefix(utf8.get(), buffer, size);
     return true;
+}
+
+bool currentThreadName(char* buffer, std::size_t size) noexcept
+{
+    return threadDescription(GetCurrentThread(), buffer, size);
 }
 
 uint32_t currentThreadId() noexcept
