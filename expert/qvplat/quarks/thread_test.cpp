@@ -2,7 +2,6 @@
 
 #include "qvplat/quarks/auto_reset_event.h"
 #include "qvplat/quarks/process_threads.h"
-#include "qvplat/quarks/thread_priority_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -84,29 +83,6 @@ TEST(ThreadTest, NewThreadsRunAtNormalPriority)
 
     EXPECT_EQ(quarks::threadPriority(nullptr), quarks::kThreadPriorityError);
     EXPECT_FALSE(quarks::setThreadPriority(nullptr, quarks::kThreadPriorityNormal));
-}
-
-TEST(ThreadTest, RefusedPrioritiesAreNotNormalAndCannotBeSet)
-{
-    tObservation seen;
-    uint32_t id = 0;
-    const quarks::tThreadHandle handle = quarks::createThread(observe, &seen, id);
-    ASSERT_NE(handle, nullptr);
-    // One query still answers as usual, the next ones are refused.
-    quarks::refuseThreadPrioritiesAfter(1);
-    EXPECT_EQ(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
-    EXPECT_TRUE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
-    for (int query = 0; query < 2; ++query) {
-        EXPECT_NE(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
-        EXPECT_NE(quarks::threadPriority(handle), quarks::kThreadPriorityError);
-        EXPECT_FALSE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
-    }
-    quarks::refuseThreadPrioritiesAfter(-1);
-    EXPECT_EQ(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
-    EXPECT_TRUE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
-    seen.named.signal();
-    quarks::waitForThread(handle);
-    quarks::closeThreadHandle(handle);
 }
 
 // The count of a thread that was waited for may lag a moment behind on some systems, so the test

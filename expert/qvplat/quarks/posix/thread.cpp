@@ -1,6 +1,5 @@
 #include "qvplat/quarks/thread.h"
 
-#include "qvplat/quarks/thread_priority_seam.h"
 #include "qvplat/quarks/utf8_prefix.h"
 
 #include <pthread.h>
@@ -90,13 +89,12 @@ void closeThreadHandle(tThreadHandle handle) noexcept
 // Threads here all run at the one priority the system gives them, which is the normal one.
 int threadPriority(tThreadHandle handle) noexcept
 {
-    if (handle == nullptr) return kThreadPriorityError;
-    return threadPriorityQueryRefused() ? kThreadPriorityNormal + 1 : kThreadPriorityNormal;
+    return handle == nullptr ? kThreadPriorityError : kThreadPriorityNormal;
 }
 
 bool setThreadPriority(tThreadHandle handle, int) noexcept
 {
-    return handle != nullptr && !threadPriorityChangesRefused();
+    return handle != nullptr;
 }
 
 void setThreadName(tThreadHandle handle, uint32_t, const char* name) noexcept

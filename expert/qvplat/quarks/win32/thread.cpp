@@ -2,7 +2,6 @@
 
 #include "local_free.h"
 #include "qvplat/quarks/code_page.h"
-#include "qvplat/quarks/thread_priority_seam.h"
 #include "qvplat/quarks/utf8_prefix.h"
 #include "thread_description.h"
 
@@ -138,14 +137,12 @@ int threadPriority(tThreadHandle handle) noexcept
     static_assert(kThreadPriorityNormal == THREAD_PRIORITY_NORMAL);
     static_assert(kThreadPriorityError == THREAD_PRIORITY_ERROR_RETURN);
     if (handle == nullptr) return kThreadPriorityError;
-    if (threadPriorityQueryRefused()) return kThreadPriorityNormal + 1;
     return GetThreadPriority(handle);
 }
 
 bool setThreadPriority(tThreadHandle handle, int priority) noexcept
 {
-    return handle != nullptr && !threadPriorityChangesRefused() &&
-           SetThreadPriority(handle, priority) != FALSE;
+    return handle != nullptr && SetThreadPriority(handle, priority) != FALSE;
 }
 
 void setThreadName(tThreadHandle handle, uint32_t threadId, const char* name) noexcept
