@@ -156,7 +156,9 @@ run_host() {
     if [ -x "$host" ]; then
         "$host" "$@"
     else
-        log "the configuration host is not built yet; './build.sh test' builds and tests the libraries"
+        log "the expert is built (build/debug/bin/libqvkylcfe.so, beside the simulated driver" \
+            "libraries); the configuration host is not built yet, and './build.sh test' builds" \
+            "and tests the libraries"
     fi
 }
 

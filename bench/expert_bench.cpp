@@ -1,0 +1,298 @@
+// The shipped library through its export, over simulated topologies of 10 to 10,000 devices
+// generated here:
+// - the host's first listing: EnumItemNames on a fresh expert, which loads the cache, then every
+//   item's bag; the figure to watch is its cost per device, which should not grow with the count;
+// - GetItemPropertyBag on an item already built, against one Clone of the bag it hands out;
+// - the CPU time the whole process spends over 10 s while an initialized expert idles;
+// - Shutdown while the plug-and-play worker is blocked in its chassis wait.
+// Every call's result is checked; a failing one stops its benchmark with an error.
+#include "bench_support.h"
+#include "qvkylsim/control.h"
+#include "qvplat/quarks/module.h"
+
+#include <qvkylcfe/qvkylcfe.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kDeadlineMs = 60000;
+
+// The export of the library beside this program.
+cxCreateExpertFunction exportedCreate()
+{
+    static const cxCreateExpertFunction create = [] {
+        quarks::tSystemError error;
+        // Loaded for the whole run.
+        const quarks::tModuleHandle module = quarks::loadModule(OLESTR("qvkylcfe.dll"), error);
+        if (module == nullptr) return cxCreateExpertFunction(nullptr);
+        return reinterpret_cast<cxCreateExpertFunction>(
+            quarks::moduleSymbol(module, kCreateExpertEntryPoint, error));
+    }();
+    return create;
+}
+
+// A host's reference on an adapter, released when it goes.
+class HostExpert {
+public:
+    HostExpert()
+    {
+        if (const cxCreateExpertFunction create = exportedCreate()) m_result = create(&m_expert);
+    }
+    ~HostExpert()
+    {
+        if (m_expert != nullptr) m_expert->Release();
+    }
+    HostExpert(const HostExpert&) = delete;
+    HostExpert& operator=(const HostExpert&) = delete;
+
+    IcxSysExpert* operator->() const { return m_expert; }
+    HRESULT result() const { return m_expert != nullptr ? m_result : E_FAIL; }
+
+private:
+    IcxSysExpert* m_expert = nullptr;
+    HRESULT m_result = E_FAIL;
+};
+
+// Counts the bags it receives; keeps none.
+class CountingReceiver final : public IcxSysItemReceiver {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** out) noexcept override
+    {
+        if (out != nullptr) *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
+    STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
+    STDMETHODIMP ReceiveItemName(const OLECHAR*) noexcept override { return E_NOTIMPL; }
+    STDMETHODIMP ReceiveItemFailure(const OLECHAR*, HRESULT) noexcept override { return E_NOTIMPL; }
+    STDMETHODIMP ReceivePropertyBag(IcxSysPropertyBag* bag) noexcept override
+    {
+        if (bag != nullptr) ++bags;
+        return S_OK;
+    }
+
+    int64_t bags = 0;
+};
+
+// count plain host cards, each at a PCI location of its own.
+std::string hostCardTopology(int64_t count)
+{
+    std::string json = "{\"devices\": [";
+    for (int64_t i = 0; i < count; ++i) {
+        char device[256];
+        std::snprintf(device, sizeof device,
+                      "%s{\"kind\": 11, \"name\": \"HostCard-%05lld\", \"attributes\": "
+                      "{\"0x2006C00\": \"QV PCIe-HC8\", \"0x1006800\": %lld, \"0x1006900\": %lld, "
+                      "\"0x1006A00\": 1}}",
+                      i == 0 ? "" : ", ", static_cast<long long>(i),
+                      static_cast<long long>(i / 32 % 256), static_cast<long long>(i % 32));
+        json += device;
+    }
+    return json + "]}";
+}
+
+bool loadTopology(benchmark::State& state, int64_t devices)
+{
+    const std::string topology = hostCardTopology(devices);
+    return qvbench::check(state,
+                          qvkylsim_reset() == QVKYLSIM_OK &&
+                              qvkylsim_loadTopologyText(topology.c_str()) == QVKYLSIM_OK,
+                          "the simulated system refused the topology");
+}
+
+// The number of names an enumerator lists; releases it.
+int64_t countNames(IcxSysEnumStringList* names)
+{
+    int64_t count = 0;
+    for (;;) {
+        BSTR name = nullptr;
+        uint32_t fetched = 0;
+        const HRESULT result = names->Next(1, &name, &fetched);
+        if (fetched == 1) {
+            ++count;
+            SysFreeString(name);
+        }
+        if (result != S_OK) break;
+    }
+    names->Release();
+    return count;
+}
+
+void BM_FirstListingAndEveryBag(benchmark::State& state)
+{
+    const int64_t devices = state.range(0);
+    if (!loadTopology(state, devices)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HostExpert expert;
+        if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
+            !qvbench::succeeded(state, expert->Initialize(), "Initialize"))
+            break;
+        CountingReceiver receiver;
+        IcxSysEnumStringList* names = nullptr;
+        state.ResumeTiming();
+
+        const HRESULT listed = expert->EnumItemNames(&names, 0);
+        const HRESULT fetched = expert->GetAllItemPropertyBags(&receiver);
+
+        state.PauseTiming();
+        const bool ok = qvbench::succeeded(state, listed, "EnumItemNames") &&
+                        qvbench::check(state, countNames(names) == devices, "names missing") &&
+                        qvbench::succeeded(state, fetched, "GetAllItemPropertyBags") &&
+                        qvbench::check(state, receiver.bags == devices, "bags missing") &&
+                        qvbench::succeeded(state, expert->Shutdown(), "Shutdown");
+        state.ResumeTiming();
+        if (!ok) break;
+    }
+    state.counters["per_device"] =
+        benchmark::Counter(double(devices), benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstListingAndEveryBag)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+// An initialized expert over 100 host cards with every bag built.
+class BuiltExpert {
+public:
+    explicit BuiltExpert(benchmark::State& state)
+    {
+        CountingReceiver receiver;
+        m_ready = loadTopology(state, 100) &&
+                  qvbench::succeeded(state, m_expert.result(), "createKylConfixExpert") &&
+                  qvbench::succeeded(state, m_expert->Initialize(), "Initialize") &&
+                  qvbench::succeeded(state, m_expert->GetAllItemPropertyBags(&receiver),
+                                     "GetAllItemPropertyBags");
+    }
+    bool ready() const { return m_ready; }
+    IcxSysExpert* expert() const { return m_expert.operator->(); }
+
+private:
+    HostExpert m_expert;
+    bool m_ready = false;
+};
+
+const OLECHAR* const kBuiltItem = OLESTR("HostCard-00042");
+
+void BM_BagOfABuiltItem(benchmark::State& state)
+{
+    BuiltExpert built(state);
+    if (!built.ready()) return;
+    for (auto _ : state) {
+        IcxSysPropertyBag* bag = nullptr;
+        if (!qvbench::succeeded(state, built.expert()->GetItemPropertyBag(kBuiltItem, &bag),
+                                "GetItemPropertyBag"))
+            break;
+        bag->Release();
+    }
+}
+BENCHMARK(BM_BagOfABuiltItem)->Unit(benchmark::kMicrosecond);
+
+// The reference: one Clone of the bag GetItemPropertyBag hands out.
+void BM_CloneOfItsBag(benchmark::State& state)
+{
+    BuiltExpert built(state);
+    if (!built.ready()) return;
+    IcxSysPropertyBag* bag = nullptr;
+    if (!qvbench::succeeded(state, built.expert()->GetItemPropertyBag(kBuiltItem, &bag),
+                            "GetItemPropertyBag"))
+        return;
+    for (auto _ : state) {
+        IcxSysPropertyBag* copy = nullptr;
+        if (!qvbench::succeeded(state, bag->Clone(&copy), "Clone")) break;
+        copy->Release();
+    }
+    bag->Release();
+}
+BENCHMARK(BM_CloneOfItsBag)->Unit(benchmark::kMicrosecond);
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The whole process's CPU time while the expert idles 10 s with its threads waiting; one
+// iteration, reported as cpu_ms.
+void BM_IdleExpertFor10s(benchmark::State& state)
+{
+    if (!loadTopology(state, 10)) return;
+    HostExpert expert;
+    if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
+        !qvbench::succeeded(state, expert->Initialize(), "Initialize") ||
+        !qvbench::check(state,
+                        qvkylsim_waitForCallCount("qvqpxi_waitForSessionInvalidation", 1,
+                                                  kDeadlineMs) == QVKYLSIM_OK,
+                        "the worker never waited"))
+        return;
+    double used = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        used = processCpuSeconds() - before;
+    }
+    state.counters["cpu_ms"] = used * 1000;
+    qvbench::succeeded(state, expert->Shutdown(), "Shutdown");
+}
+BENCHMARK(BM_IdleExpertFor10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Shutdown of an expert whose worker waits in the chassis query library.
+void BM_ShutdownWhileTheWorkerWaits(benchmark::State& state)
+{
+    if (!loadTopology(state, 10)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qvkylsim_resetCallCounts();
+        HostExpert expert;
+        if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
+            !qvbench::succeeded(state, expert->Initialize(), "Initialize") ||
+            !qvbench::check(state,
+                            qvkylsim_waitForCallCount("qvqpxi_waitForSessionInvalidation", 1,
+                                                      kDeadlineMs) == QVKYLSIM_OK,
+                            "the worker never waited"))
+            break;
+        state.ResumeTiming();
+        const HRESULT stopped = expert->Shutdown();
+        state.PauseTiming();
+        const bool ok = qvbench::succeeded(state, stopped, "Shutdown");
+        state.ResumeTiming();
+        if (!ok) break;
+    }
+}
+BENCHMARK(BM_ShutdownWhileTheWorkerWaits)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qvbench::RatioReporter reporter;
+    const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
+    if (exitCode != 0) return exitCode;
+
+    const std::string listing = "BM_FirstListingAndEveryBag/";
+    for (const char* devices : {"100", "1000", "10000"})
+        qvbench::printRatio(
+            reporter,
+            (std::string("cost per device, ") + devices + " devices / 10 devices").c_str(),
+            listing + devices, listing + "10", "per_device");
+    qvbench::printRatio(reporter, "GetItemPropertyBag / one Clone of its bag", "BM_BagOfABuiltItem",
+                        "BM_CloneOfItsBag", "real_time");
+    const double idle = reporter.figure("BM_IdleExpertFor10s/iterations:1", "cpu_ms");
+    std::printf("CPU time of the idle process over 10 s: %.3f ms\n", idle);
+    return 0;
+}
