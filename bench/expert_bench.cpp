@@ -211,12 +211,17 @@ void BM_CloneOfItsBag(benchmark::State& state)
     if (!qvbench::succeeded(state, built.expert()->GetItemPropertyBag(kBuiltItem, &bag),
                             "GetItemPropertyBag"))
         return;
+    void* face = nullptr;
+    const HRESULT asked = bag->QueryInterface(IID_IcxSysPropertyBag2, &face);
+    bag->Release();
+    if (!qvbench::succeeded(state, asked, "QueryInterface(IcxSysPropertyBag2)")) return;
+    auto* const bag2 = static_cast<IcxSysPropertyBag2*>(face);
     for (auto _ : state) {
         IcxSysPropertyBag* copy = nullptr;
-        if (!qvbench::succeeded(state, bag->Clone(&copy), "Clone")) break;
+        if (!qvbench::succeeded(state, bag2->Clone(&copy), "Clone")) break;
         copy->Release();
     }
-    bag->Release();
+    bag2->Release();
 }
 BENCHMARK(BM_CloneOfItsBag)->Unit(benchmark::kMicrosecond);
 

@@ -24,7 +24,17 @@ const std::string* LinkDevice::name() const
 
 LinkDevice* Topology::findDevice(uint32_t handle)
 {
-    return findIn(devices, [&](const LinkDevice& d) { return d.handle == handle; });
+    // From the last device found on, then from the start: a run of reads of one device, and a
+    // walk through the list, each find their device at once.
+    const std::size_t start = lastDeviceFound < devices.size() ? lastDeviceFound : 0;
+    const auto matches = [&](const LinkDevice& d) { return d.handle == handle; };
+    auto found = std::find_if(devices.begin() + std::ptrdiff_t(start), devices.end(), matches);
+    if (found == devices.end()) {
+        found = std::find_if(devices.begin(), devices.begin() + std::ptrdiff_t(start), matches);
+        if (found == devices.begin() + std::ptrdiff_t(start)) return nullptr;
+    }
+    lastDeviceFound = std::size_t(found - devices.begin());
+    return &*found;
 }
 
 Bridge* Topology::findBridge(uint32_t handle)

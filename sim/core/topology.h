@@ -6,6 +6,7 @@
 #include "slot_path.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -88,11 +89,16 @@ struct Topology {
     std::vector<CabledPcieCard> cards;
     std::vector<Chassis> chassis;
 
+    // The device with that handle. Callers read one device's attributes many times in a row and
+    // walk the list in its order, so the search starts at the last device found.
     LinkDevice* findDevice(uint32_t handle);
     Bridge* findBridge(uint32_t handle);
     CabledPcieCard* findCard(uint16_t id);
     CabledPcieCard* findCardAt(uint8_t bus, uint8_t device, uint8_t function);
     Chassis* findChassis(uint32_t number);
+
+    // Where findDevice found a device last; checked before it is trusted.
+    std::size_t lastDeviceFound = 0;
 };
 
 } // namespace qvsim
