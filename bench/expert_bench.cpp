@@ -232,19 +232,25 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Initializes expert and waits until its worker waits in the chassis query library.
+bool startWaitingExpert(benchmark::State& state, HostExpert& expert)
+{
+    qvkylsim_resetCallCounts();
+    return qvbench::succeeded(state, expert.result(), "createKylConfixExpert") &&
+           qvbench::succeeded(state, expert->Initialize(), "Initialize") &&
+           qvbench::check(state,
+                          qvkylsim_waitForCallCount("qvqpxi_waitForSessionInvalidation", 1,
+                                                    kDeadlineMs) == QVKYLSIM_OK,
+                          "the worker never waited");
+}
+
 // The whole process's CPU time while the expert idles 10 s with its threads waiting; one
 // iteration, reported as cpu_ms.
 void BM_IdleExpertFor10s(benchmark::State& state)
 {
     if (!loadTopology(state, 10)) return;
     HostExpert expert;
-    if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
-        !qvbench::succeeded(state, expert->Initialize(), "Initialize") ||
-        !qvbench::check(state,
-                        qvkylsim_waitForCallCount("qvqpxi_waitForSessionInvalidation", 1,
-                                                  kDeadlineMs) == QVKYLSIM_OK,
-                        "the worker never waited"))
-        return;
+    if (!startWaitingExpert(state, expert)) return;
     double used = 0;
     for (auto _ : state) {
         const double before = processCpuSeconds();
@@ -262,15 +268,8 @@ void BM_ShutdownWhileTheWorkerWaits(benchmark::State& state)
     if (!loadTopology(state, 10)) return;
     for (auto _ : state) {
         state.PauseTiming();
-        qvkylsim_resetCallCounts();
         HostExpert expert;
-        if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
-            !qvbench::succeeded(state, expert->Initialize(), "Initialize") ||
-            !qvbench::check(state,
-                            qvkylsim_waitForCallCount("qvqpxi_waitForSessionInvalidation", 1,
-                                                      kDeadlineMs) == QVKYLSIM_OK,
-                            "the worker never waited"))
-            break;
+        if (!startWaitingExpert(state, expert)) break;
         state.ResumeTiming();
         const HRESULT stopped = expert->Shutdown();
         state.PauseTiming();

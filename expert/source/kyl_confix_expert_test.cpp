@@ -11,6 +11,7 @@
 #include "qvplat/protons/thread/thread_start_hook.h"
 #include "qvplat/quarks/module.h"
 #include "qvplat/quarks/process_threads.h"
+#include "source/testing/expert_leftovers.h"
 
 #include <watchdog.h>
 
@@ -42,38 +43,12 @@ struct StartRefusal {
     }
 };
 
-const quarks::tWideChar* const kDriverLibraries[] = {OLESTR("qvkylmgr.dll"), OLESTR("qvpcibrd.dll"),
-                                                     OLESTR("qvcpcie.dll"), OLESTR("qvqpxi.dll")};
-
 class ExpertThreadStartTest : public driver_test::SimulatedSystemTest {
 protected:
     void TearDown() override
     {
         setThreadStartHook(nullptr, nullptr);
         SimulatedSystemTest::TearDown();
-    }
-
-    // The expert's threads, all named "qvkylcfe" or "qvkylcfe::Worker", come to count; a thread
-    // just joined may still be counted for a moment on some systems, so the count is read again
-    // until a deadline. Threads of the system's own (Wine starts some) are not counted.
-    static void expectExpertThreads(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
-        while (quarks::countProcessThreads("qvkylcfe") != count &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        EXPECT_EQ(quarks::countProcessThreads("qvkylcfe"), count);
-    }
-
-    static void expectNothingLeftOpen()
-    {
-        const QvKylSimOpenCounts open = openCounts();
-        EXPECT_EQ(open.linkManagerSessions, 0u);
-        EXPECT_EQ(open.bridgeSessions, 0u);
-        EXPECT_EQ(open.cabledPcieSessions, 0u);
-        EXPECT_EQ(open.chassisHandles, 0u);
-        for (const quarks::tWideChar* library : kDriverLibraries)
-            EXPECT_FALSE(quarks::isModuleLoaded(library));
     }
 };
 
@@ -98,8 +73,8 @@ TEST_F(ExpertThreadStartTest, EachThreadThatCannotBeStartedFailsInitializeAndLea
             qvtest::finishesWithin([&] { answer = expert->Initialize(); }, "Initialize");
             setThreadStartHook(nullptr, nullptr);
             EXPECT_EQ(answer, E_FAIL);
-            expectExpertThreads(0);
-            expectNothingLeftOpen();
+            experttest::expectExpertThreads(0);
+            experttest::expectNothingLeft();
             // No expert was kept.
             BSTR version = nullptr;
             EXPECT_EQ(expert->GetVersion(&version), E_UNEXPECTED);
@@ -108,8 +83,8 @@ TEST_F(ExpertThreadStartTest, EachThreadThatCannotBeStartedFailsInitializeAndLea
 
     // With threads that can be set up, the same adapter builds its expert.
     ASSERT_EQ(expert->Initialize(), S_OK);
-    expectExpertThreads(3);
+    experttest::expectExpertThreads(3);
     EXPECT_EQ(expert->Shutdown(), S_OK);
-    expectExpertThreads(0);
-    expectNothingLeftOpen();
+    experttest::expectExpertThreads(0);
+    experttest::expectNothingLeft();
 }

@@ -11,6 +11,7 @@
 #include "qvkylsim/control.h"
 #include "qvplat/quarks/module.h"
 #include "qvplat/quarks/process_threads.h"
+#include "source/testing/expert_leftovers.h"
 
 #include <watchdog.h>
 
@@ -32,9 +33,7 @@ using adaptertest::Faces;
 using cachetest::RecordingSink;
 using cachetest::Wide;
 
-// The four driver libraries the expert loads.
-inline const quarks::tWideChar* const kDriverLibraries[] = {
-    OLESTR("qvkylmgr.dll"), OLESTR("qvpcibrd.dll"), OLESTR("qvcpcie.dll"), OLESTR("qvqpxi.dll")};
+using experttest::expertThreads;
 
 // Items of the built-in topology.
 inline const OLECHAR* const kKx16 = OLESTR("KX16-0");
@@ -103,17 +102,7 @@ inline std::string textOf(IcxSysPropertyBag* bag, uint32_t tag)
     return std::string(units.begin(), units.end());
 }
 
-// The names of the expert's threads begin so: the worker's "qvkylcfe", the task queue's
-// "qvkylcfe::Worker". Only they are counted, since a system may start threads of its own in the
-// process (Wine does, for a while, after some of its calls).
-inline constexpr const char* kExpertThreadName = "qvkylcfe";
-
-inline std::size_t expertThreads() noexcept
-{
-    return quarks::countProcessThreads(kExpertThreadName);
-}
-
-// A wait for the expert's threads to come to a count, and what the simulated system holds open.
+// The adapter as a host holds it, and what the expert leaves behind.
 class ExpertHostTest : public driver_test::SimulatedSystemTest {
 protected:
     void SetUp() override
@@ -134,32 +123,8 @@ protected:
         return faces;
     }
 
-    // The expert's threads come to count: the count of a thread just joined may lag a moment
-    // behind on some systems, and a worker that ends by itself ends a moment after the call that
-    // made it end, so the count is read again until a deadline.
-    static void expectThreads(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
-        while (expertThreads() != count && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        EXPECT_EQ(expertThreads(), count);
-    }
-
-    // No session or handle of any driver library, no driver library loaded, no thread of the
-    // expert's.
-    static void expectNothingLeft()
-    {
-        const QvKylSimOpenCounts open = openCounts();
-        EXPECT_EQ(open.linkManagerSessions, 0u);
-        EXPECT_EQ(open.bridgeSessions, 0u);
-        EXPECT_EQ(open.bridgeOpens, 0u);
-        EXPECT_EQ(open.cabledPcieSessions, 0u);
-        EXPECT_EQ(open.cabledPcieDeviceOpens, 0u);
-        EXPECT_EQ(open.chassisHandles, 0u);
-        for (const quarks::tWideChar* library : kDriverLibraries)
-            EXPECT_FALSE(quarks::isModuleLoaded(library));
-        expectThreads(0);
-    }
+    static void expectThreads(std::size_t count) { experttest::expectExpertThreads(count); }
+    static void expectNothingLeft() { experttest::expectNothingLeft(); }
 
     static std::vector<Wide> itemNames(IcxSysExpert* expert)
     {

@@ -12,7 +12,8 @@ namespace {
 // Whether the thread's name, in /proc/self/task/<id>/comm, begins with prefix.
 bool nameBegins(const char* threadId, const char* prefix) noexcept
 {
-    char path[64];
+    // Room for any directory entry's name.
+    char path[sizeof "/proc/self/task/" + sizeof(dirent::d_name) + sizeof "/comm"];
     std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", threadId);
     std::FILE* const comm = std::fopen(path, "r");
     if (comm == nullptr) return false;
