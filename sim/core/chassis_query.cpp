@@ -427,10 +427,18 @@ uint32_t waitForSessionInvalidation(uintptr_t handle, uint32_t timeout,
                 }
                 const Clock::time_point now = Clock::now();
                 if (deadline && now >= *deadline) return 0;
-                // Wakes now and then to look at the topology file, whose change invalidates.
-                Clock::time_point wake = now + TopologyFileWatch::kLookInterval;
-                if (deadline && *deadline < wake) wake = *deadline;
-                call.system().signal().wait_until(call.lock(), wake);
+                // Wakes now and then to look at the topology file, whose change invalidates; with
+                // no file watched only a signal or the deadline wakes it, so that a waiting
+                // program costs nothing.
+                std::optional<Clock::time_point> wake = deadline;
+                if (call.system().watchesTopologyFile()) {
+                    const Clock::time_point look = now + TopologyFileWatch::kLookInterval;
+                    if (!wake || look < *wake) wake = look;
+                }
+                if (wake)
+                    call.system().signal().wait_until(call.lock(), *wake);
+                else
+                    call.system().signal().wait(call.lock());
                 call.system().lookAtTopologyFile();
             }
         });

@@ -39,6 +39,8 @@ public:
     // Reloads the watched topology file when it has changed (looking at most every 100 ms,
     // unless now is set); a reload is a chassis change.
     void lookAtTopologyFile(bool now = false);
+    // Whether a topology file is watched now.
+    bool watchesTopologyFile() const noexcept { return m_watch.has_value(); }
 
     // Each answers QVKYLSIM_OK, or QVKYLSIM_E_TOPOLOGY_REFUSED after printing the reason once to
     // standard error, keeping it and emptying the system. Every load is a chassis change.
