@@ -29,6 +29,7 @@ void cKylConfixExpertAsyncThread::run() noexcept
 {
     try {
         openFirstSession();
+        if (!m_session) return;
         uint32_t flags = 0;
         do {
             // The session is replaced only on this thread, so it is read here without the lock.
@@ -56,9 +57,8 @@ void cKylConfixExpertAsyncThread::openFirstSession()
 {
     Toolbin::CqvCSLock hold(m_lock);
     m_library = qvqpxi::DynamicQPXILibrary::create();
-    // Empty only while another exception unwinds, which cannot be the case here.
-    if (!m_library) return;
-    m_session = qvqpxi::Session::open(*m_library);
+    // Empty only while another exception unwinds; run() then ends without a session.
+    if (m_library) m_session = qvqpxi::Session::open(*m_library);
 }
 
 bool cKylConfixExpertAsyncThread::reopenUnlessCancelled()
