@@ -13,6 +13,8 @@
 #include "source/testing/device_test_support.h"
 #include "tools/kylpkg/package_writer.h"
 
+#include <watchdog.h>
+
 #include <qvkylcfe/cxexpert.h>
 #include <qvkylcfe/cxresult.h>
 
@@ -21,7 +23,6 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <latch>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -706,17 +707,24 @@ TEST_F(FirmwareUpdateTest, OfTwoRequestsRacingToStartOneUpdateOnlyOneWins)
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
-        std::latch ready(2);
-        const auto request = [&] {
-            ready.arrive_and_wait();
-            return update(token, package, true);
-        };
-        std::future<HRESULT> first = std::async(std::launch::async, request);
-        std::future<HRESULT> second = std::async(std::launch::async, request);
-        ASSERT_EQ(first.wait_for(kDeadline), std::future_status::ready);
-        ASSERT_EQ(second.wait_for(kDeadline), std::future_status::ready);
-        const HRESULT a = first.get();
-        const HRESULT b = second.get();
+        HRESULT a = E_FAIL;
+        HRESULT b = E_FAIL;
+        qvtest::finishesWithin(
+            [&] {
+                // Both requests spin at the gate until the other has arrived: no kernel wait that
+                // could lose its wake-up stands between them.
+                std::atomic<int> arrived = 0;
+                const auto request = [&] {
+                    arrived.fetch_add(1);
+                    while (arrived.load() < 2) std::this_thread::yield();
+                    return update(token, package, true);
+                };
+                std::future<HRESULT> first = std::async(std::launch::async, request);
+                std::future<HRESULT> second = std::async(std::launch::async, request);
+                a = first.get();
+                b = second.get();
+            },
+            "two racing update requests");
         EXPECT_TRUE((a == S_OK && b == E_INVALIDARG) || (a == E_INVALIDARG && b == S_OK))
             << std::hex << a << " " << b;
         EXPECT_EQ(waitForTheEnd(), kSucceeded);
