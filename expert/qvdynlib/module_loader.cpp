@@ -50,6 +50,13 @@ void qvdynlib_load(tModuleHandle& module, const char* name, qverr::Status& statu
     quarks::tSystemError error;
     module = quarks::loadModule(wideName.text(), error);
     if (module != nullptr) return;
+    // The loader ran out of memory before the system was asked: no library was looked for, so
+    // there is nothing to describe.
+    if (error.outOfMemory) {
+        using qverr::qvplaterr_memoryFull;
+        QVERR_SET(status, qvplaterr_memoryFull);
+        return;
+    }
 
     using qverr::qvplaterr_invalidParameter;
     if (!QVERR_SET(status, qvplaterr_invalidParameter)) return;

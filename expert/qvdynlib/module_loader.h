@@ -12,7 +12,8 @@ using nQVPLAT000::quarks::tModuleHandle;
 // Loads the library named by the UTF-8 file name or path with the system's default search order
 // and stores its handle in module, null on failure. Does nothing when status already holds an
 // error. A failure sets qvplaterr_invalidParameter with the name and the system's description, or
-// qvplaterr_memoryFull when the name could not be converted.
+// qvplaterr_memoryFull when memory ran out before the system was asked (converting the name, or
+// finding where to look for the library).
 void qvdynlib_load(tModuleHandle& module, const char* name, qverr::Status& status) noexcept;
 
 // The entry point's address. Null at once, leaving status untouched, when status already holds an

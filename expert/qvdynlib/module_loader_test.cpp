@@ -136,9 +136,10 @@ TEST(ModuleLoader, StatusHoldingAWarningStillLoads)
     EXPECT_EQ(status.code, qverr::qvplaterr_invalidParameter);
 }
 
-// Whichever allocation fails, the load fails cleanly. When the name cannot be converted the status
-// says that memory is full and nothing more (no library was asked for); otherwise the library is
-// reported missing, with as many whole members as fitted. The status holds a warning's text from
+// Whichever allocation fails, the load fails cleanly. When memory runs out before the system is
+// asked (converting the name, and on POSIX finding where to look) the status says that memory is
+// full and nothing more (no library was asked for); otherwise the library is reported missing,
+// with as many whole members as fitted. The status holds a warning's text from
 // before, so that even the first failure can be described in its buffer.
 TEST(ModuleLoader, OutOfMemoryWhileReportingAMissingLibrary)
 {
@@ -179,5 +180,41 @@ TEST(ModuleLoader, OutOfMemoryWhileReportingAMissingLibrary)
             }
             seen.status().release();
         });
-    EXPECT_EQ(memoryFull, 1) << "only the name's conversion runs out as memory full";
+    // The conversion of the name at least; the POSIX loader's own allocations come on top.
+    EXPECT_GE(memoryFull, 1);
+}
+
+// A library that is there loads, or, when memory runs out before the system is asked, the status
+// says that memory is full and nothing more: never that the library is missing, which would mean
+// the loader had looked for it somewhere it could not vouch for.
+TEST(ModuleLoader, OutOfMemoryWhileLoadingALibraryThatIsThereIsMemoryFull)
+{
+    const std::vector<std::string> kSiteMembers = {"error_constant", "file", "line", "component"};
+    qverr::LocalStatus seen;
+    bool loaded = false;
+    int memoryFull = 0;
+    qvtest::forEachAllocationFailure(
+        [&] {
+            qverr::LocalStatus local;
+            tModuleHandle module = nullptr;
+            qvdynlib_load(module, kTestModule, local.status());
+            loaded = module != nullptr;
+            qvdynlib_unload(module);
+            seen.status().takeOver(local.status());
+        },
+        [&](bool refused) {
+            if (loaded) {
+                EXPECT_EQ(seen.status().code, 0) << textOf(seen.status());
+            } else {
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(seen.status().code, qverr::qvplaterr_memoryFull) << textOf(seen.status());
+                if (seen.status().text != nullptr) {
+                    const Json json = jsonOf(seen.status());
+                    EXPECT_EQ(keysOf(json), kSiteMembers) << json.dump();
+                }
+                ++memoryFull;
+            }
+            seen.status().release();
+        });
+    EXPECT_GE(memoryFull, 1);
 }

@@ -11,17 +11,20 @@ using tModuleHandle = void*;
 
 // What the system said about a failed load or lookup: the interface that failed ("win32" or
 // "dlfcn"), the system's error number and its message text as the system gives it (empty when
-// the system has none).
+// the system has none). outOfMemory tells that the loader's own memory ran out before it could
+// ask the system for the library, so that nothing was looked for.
 struct tSystemError {
     const char* api = "";
     uint32_t code = 0;
     char message[1024] = {};
+    bool outOfMemory = false;
 };
 
 // Loads the library with the system's default search order. On POSIX a name "x.dll" is looked up
 // as "libx.so", and a name without a directory is looked for beside the program first, as
-// Windows does, then where dlopen searches. Null on failure, with error filled in; a null or
-// empty name fails.
+// Windows does, then where dlopen searches; when memory runs out on the way, nothing is loaded
+// (the search is never widened past the program's directory). Null on failure, with error filled
+// in; a null or empty name fails.
 tModuleHandle loadModule(const tWideChar* name, tSystemError& error) noexcept;
 
 // The entry point's address; null on failure, with error filled in.

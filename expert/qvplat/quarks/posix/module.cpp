@@ -41,6 +41,13 @@ void reportErrno(tSystemError& error, int code) noexcept
     report(error, code, strerror_r(code, text, sizeof text));
 }
 
+// The loader's own memory ran out: nothing was asked of dlfcn.
+void reportOutOfMemory(tSystemError& error) noexcept
+{
+    reportErrno(error, ENOMEM);
+    error.outOfMemory = true;
+}
+
 // The name in UTF-8; null when it is not valid UTF-16 or memory runs out (error filled in).
 std::unique_ptr<char[]> utf8Name(const tWideChar* name, tSystemError& error) noexcept
 {
@@ -53,7 +60,7 @@ std::unique_ptr<char[]> utf8Name(const tWideChar* name, tSystemError& error) noe
     }
     std::unique_ptr<char[]> utf8(new (std::nothrow) char[length]);
     if (utf8 == nullptr) {
-        reportErrno(error, ENOMEM);
+        reportOutOfMemory(error);
         return nullptr;
     }
     wideToMultiByte(kCodePageUtf8, kWideCharFailOnInvalid, name, -1, utf8.get(), length,
@@ -61,44 +68,56 @@ std::unique_ptr<char[]> utf8Name(const tWideChar* name, tSystemError& error) noe
     return utf8;
 }
 
-// The directory of the running program, with a slash at the end; empty when it is not known.
-std::string programDirectory() noexcept
+// The directory of the running program, with a slash at the end, into directory; left empty when
+// it is not known. False when memory runs out.
+bool programDirectory(std::string& directory) noexcept
 {
+    directory.clear();
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || std::size_t(length) >= sizeof path) return {};
+    if (length <= 0 || std::size_t(length) >= sizeof path) return true;
     const std::string_view program(path, std::size_t(length));
     const std::size_t slash = program.rfind('/');
-    if (slash == std::string_view::npos) return {};
+    if (slash == std::string_view::npos) return true;
     try {
-        return std::string(program.substr(0, slash + 1));
+        directory.assign(program.substr(0, slash + 1));
     } catch (const std::bad_alloc&) {
-        return {};
+        return false;
     }
+    return true;
 }
 
-// The file beside the program for a name without a directory; empty when there is none.
-std::string besideProgram(const std::string& fileName) noexcept
+// The file beside the program for a name without a directory, into path; left empty when there
+// is none. False when memory runs out: whether there is such a file is then not known.
+bool besideProgram(const std::string& fileName, std::string& path) noexcept
 {
-    if (fileName.find('/') != std::string::npos) return {};
-    std::string path = programDirectory();
-    if (path.empty()) return {};
+    path.clear();
+    if (fileName.find('/') != std::string::npos) return true;
+    if (!programDirectory(path)) return false;
+    if (path.empty()) return true;
     try {
         path += fileName;
     } catch (const std::bad_alloc&) {
-        return {};
+        path.clear();
+        return false;
     }
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    return path; // moved out: nothing is copied, so nothing can throw here
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) path.clear();
+    return true;
 }
 
 // A name without a directory is looked for first beside the program, as Windows looks in the
 // application's directory first, and then where dlopen searches. (dlopen's own search follows
-// the run path of its caller, which a sanitizer's interceptor of dlopen hides.)
-void* openLibrary(const std::string& fileName, int mode = RTLD_NOW) noexcept
+// the run path of its caller, which a sanitizer's interceptor of dlopen hides.) When memory runs
+// out before the program's directory has been looked at, nothing is opened: dlopen's search
+// could find a library of that name somewhere else.
+void* openLibrary(const std::string& fileName, tSystemError& error, int mode = RTLD_NOW) noexcept
 {
-    const std::string local = besideProgram(fileName);
+    std::string local;
+    if (!besideProgram(fileName, local)) {
+        reportOutOfMemory(error);
+        return nullptr;
+    }
     const char* const path = local.empty() ? fileName.c_str() : local.c_str();
     errno = 0;
     return dlopen(path, mode);
@@ -117,12 +136,12 @@ tModuleHandle loadModule(const tWideChar* name, tSystemError& error) noexcept
     if (utf8 == nullptr) return nullptr;
     std::string fileName;
     if (!moduleFileName(utf8.get(), fileName)) {
-        reportErrno(error, ENOMEM);
+        reportOutOfMemory(error);
         return nullptr;
     }
     dlerror(); // forget an earlier failure
-    void* const module = openLibrary(fileName);
-    if (module == nullptr) {
+    void* const module = openLibrary(fileName, error);
+    if (module == nullptr && !error.outOfMemory) {
         const int code = errno != 0 ? errno : kLoadFailed;
         report(error, code, dlerror());
     }
@@ -159,7 +178,7 @@ bool isModuleLoaded(const tWideChar* name) noexcept
     std::string fileName;
     if (utf8 == nullptr || !moduleFileName(utf8.get(), fileName)) return false;
     // A library already loaded answers a reference of its own, which goes again at once.
-    void* const module = openLibrary(fileName, RTLD_NOW | RTLD_NOLOAD);
+    void* const module = openLibrary(fileName, ignored, RTLD_NOW | RTLD_NOLOAD);
     if (module == nullptr) return false;
     dlclose(module);
     return true;
