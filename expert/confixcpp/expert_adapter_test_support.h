@@ -389,7 +389,7 @@ public:
     STDMETHODIMP ReceiveItemFailure(const OLECHAR*, HRESULT) noexcept override { return E_NOTIMPL; }
     STDMETHODIMP ReceivePropertyBag(IcxSysPropertyBag* bag) noexcept override
     {
-        qvtest::ScopedAllocationFailure hostAllocates(-1);
+        const qvtest::ScopedAllocationPause hostAllocates;
         BSTR name = nullptr;
         m_names.push_back(bag != nullptr && SUCCEEDED(bag->GetString(kNameTag, &name))
                               ? std::string(name, name + SysStringLen(name))

@@ -257,3 +257,64 @@ TEST_F(ControlTest, TopologyErrorCopiesWhatFits)
 
 } // namespace
 } // namespace qvsim::test
+
+namespace qvsim::test {
+namespace {
+
+// What the driver-call hooks of the next test saw, on the thread that makes the calls.
+thread_local int t_insideCall = 0;
+thread_local int t_begins = 0;
+thread_local int t_ends = 0;
+thread_local bool t_recordGrewInside = false;
+
+void beginCall()
+{
+    ++t_insideCall;
+    ++t_begins;
+}
+
+void endCall()
+{
+    --t_insideCall;
+    ++t_ends;
+}
+
+bool growNotingWhere(qverr::Status* record, uint32_t capacity) noexcept
+{
+    if (t_insideCall != 0) t_recordGrewInside = true;
+    return TestStatus::reallocate(record, capacity);
+}
+
+TEST_F(ControlTest, DriverCallHooksPairAroundEachCallAndLeaveTheCallersRecordOut)
+{
+    EXPECT_EQ(qvkylsim_setDriverCallHooks(&beginCall, nullptr), QVKYLSIM_E_INVALID_ARGUMENT);
+    ASSERT_EQ(qvkylsim_setDriverCallHooks(&beginCall, &endCall), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK); // the hooks stay
+    {
+        LinkSession link; // initialize, then finalize
+        int32_t kind = 0;
+        EXPECT_EQ(kylManager_getDeviceAttributeI32(*link, deviceNamed("KX16-0"), 0x1006700, &kind),
+                  0);
+    }
+    EXPECT_EQ(t_begins, 3);
+    EXPECT_EQ(t_ends, 3);
+
+    // A failing chassis query writes its caller's record through the caller's callback after
+    // the end hook.
+    TestStatus failed;
+    failed.status.reallocate = &growNotingWhere;
+    EXPECT_EQ(qvqpxi_waitForSessionInvalidation(0x5EED, 0, failed.record()), 0u);
+    EXPECT_LT(failed.status.code, 0);
+    EXPECT_GT(failed.reallocations, 0);
+    EXPECT_FALSE(t_recordGrewInside);
+    EXPECT_EQ(t_begins, 4);
+    EXPECT_EQ(t_ends, 4);
+    EXPECT_EQ(t_insideCall, 0);
+
+    ASSERT_EQ(qvkylsim_setDriverCallHooks(nullptr, nullptr), QVKYLSIM_OK);
+    qvqpxi_close(0x5EED);
+    EXPECT_EQ(t_begins, 4);
+}
+
+} // namespace
+} // namespace qvsim::test

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "call_arguments.h"
+#include "driver_call_hooks.h"
 #include "driver_function.h"
 #include "simulated_system.h"
 #include "status_report.h"
@@ -60,6 +61,7 @@ template <typename Body, typename After = NothingAfter>
 int32_t answerStatus(DriverFunction function, const CallArguments& arguments,
                      int32_t internalFailure, Body body, After after = {}) noexcept
 {
+    const DriverCallHookScope hooks;
     try {
         DriverCall call(function, arguments);
         int32_t result = internalFailure;
@@ -115,6 +117,7 @@ Result answerQuery(DriverFunction function, const CallArguments& arguments, qver
         failure.site = QVSIM_REPORT_SITE(internalFailure);
         failure.message.clear();
     };
+    DriverCallHookScope hooks;
     try {
         DriverCall call(function, arguments);
         try {
@@ -141,6 +144,8 @@ Result answerQuery(DriverFunction function, const CallArguments& arguments, qver
     } catch (...) {
         failInside();
     }
+    // The record grows through the caller's own callback, whose memory is the caller's.
+    hooks.end();
     if (failure.code != 0)
         reportStatus(status, failure.code, failure.site, infoOf(function).name,
                      failure.message.c_str());
@@ -151,6 +156,7 @@ Result answerQuery(DriverFunction function, const CallArguments& arguments, qver
 template <typename Body>
 void answerNothing(DriverFunction function, const CallArguments& arguments, Body body) noexcept
 {
+    const DriverCallHookScope hooks;
     try {
         DriverCall call(function, arguments);
         try {

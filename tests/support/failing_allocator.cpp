@@ -9,11 +9,13 @@ namespace {
 thread_local long t_allowed = -1;
 thread_local bool t_refused = false;
 thread_local std::size_t t_count = 0;
+// How many pauses the thread is in.
+thread_local int t_paused = 0;
 
 bool refuseThisAllocation() noexcept
 {
     ++t_count;
-    if (t_allowed < 0) return false;
+    if (t_paused > 0 || t_allowed < 0) return false;
     if (t_allowed == 0) {
         t_refused = true;
         return true;
@@ -46,6 +48,26 @@ ScopedAllocationFailure::~ScopedAllocationFailure()
 bool ScopedAllocationFailure::failed() const noexcept
 {
     return t_refused;
+}
+
+ScopedAllocationPause::ScopedAllocationPause() noexcept
+{
+    pauseAllocationFailure();
+}
+
+ScopedAllocationPause::~ScopedAllocationPause()
+{
+    resumeAllocationFailure();
+}
+
+void pauseAllocationFailure() noexcept
+{
+    ++t_paused;
+}
+
+void resumeAllocationFailure() noexcept
+{
+    if (t_paused > 0) --t_paused;
 }
 
 std::size_t allocationCount() noexcept

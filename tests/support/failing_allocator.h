@@ -23,6 +23,23 @@ private:
     long m_previous;
 };
 
+// While an instance lives, the calling thread's allocations all succeed and count for nothing:
+// an armed failure goes on where it stood once the instance is gone, and what it refused before
+// stays refused. For memory that is not the code under test's: the host's own objects, the
+// simulated driver libraries. Instances nest.
+class ScopedAllocationPause {
+public:
+    ScopedAllocationPause() noexcept;
+    ~ScopedAllocationPause();
+    ScopedAllocationPause(const ScopedAllocationPause&) = delete;
+    ScopedAllocationPause& operator=(const ScopedAllocationPause&) = delete;
+};
+
+// The same as a pair of calls, for code that can only be handed plain functions (the simulated
+// system calls them around every driver call); each pause needs its resume on the same thread.
+void pauseAllocationFailure() noexcept;
+void resumeAllocationFailure() noexcept;
+
 // Allocations made by the calling thread so far.
 std::size_t allocationCount() noexcept;
 

@@ -150,7 +150,7 @@ public:
     {
         // What the host allocates is not under test: a test that makes the expert's allocations
         // fail lets the sink's own succeed.
-        qvtest::ScopedAllocationFailure hostAllocates(-1);
+        const qvtest::ScopedAllocationPause hostAllocates;
         Delivery delivery{source, kind, names != nullptr ? readAll(names) : std::vector<Wide>{}};
         if (m_keepLists && names != nullptr) {
             names->AddRef();

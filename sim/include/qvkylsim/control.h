@@ -270,6 +270,15 @@ QVKYLSIM_API int32_t qvkylsim_getRecentCallCount(const char* function, uint32_t*
 QVKYLSIM_API int32_t qvkylsim_getRecentCall(const char* function, uint32_t index,
                                             QvKylSimCallRecord* record);
 
+/* Two functions the system calls on the calling thread, begin as a driver call starts its own
+ * work and end as that work ends (before a chassis query function writes its caller's status
+ * record, which grows through the caller's callback). A test that makes the code under test run
+ * out of memory uses them to let the simulated libraries, whose memory is their own, allocate as
+ * usual. Both null for none; only one of them null answers QVKYLSIM_E_INVALID_ARGUMENT. They
+ * stay until set again: qvkylsim_reset leaves them. */
+typedef void (*QvKylSimCallHook)(void);
+QVKYLSIM_API int32_t qvkylsim_setDriverCallHooks(QvKylSimCallHook begin, QvKylSimCallHook end);
+
 /* What is open now in the four libraries. */
 typedef struct QvKylSimOpenCounts {
     uint32_t linkManagerSessions;
