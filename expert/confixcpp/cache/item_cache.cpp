@@ -36,11 +36,8 @@ void ItemCache::Refresh()
     }
 
     if (!wasLoaded) {
-        // The full load stands for every notice posted before it.
-        arrivals.clear();
-        changes.clear();
-        removals.clear();
-        m_factory->ListItemNames(arrivals);
+        loadEverything();
+        return;
     }
 
     // Removals first, so that a name removed and added again comes back as a new item.
@@ -53,6 +50,22 @@ void ItemCache::Refresh()
     }
 
     applyArrivals(arrivals);
+}
+
+// The full load stands for every notice posted before it. Nothing posts the arrival of an item
+// the first load missed, so a load that fails (the link manager's answer, memory) is made again
+// by the next refresh instead of leaving the cache without items for good.
+void ItemCache::loadEverything()
+{
+    try {
+        Names arrivals;
+        m_factory->ListItemNames(arrivals);
+        applyArrivals(arrivals);
+    } catch (...) {
+        Toolbin::CqvCSLock holdPending(m_pendingLock);
+        m_loaded = false;
+        throw;
+    }
 }
 
 void ItemCache::applyArrivals(const Names& arrivals)

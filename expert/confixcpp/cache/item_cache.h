@@ -30,7 +30,7 @@ public:
     // it. Later calls apply removals, then changes (each cached item's OnChanged), then arrivals
     // (made by the factory in one call; a name already cached keeps its item). An exception from
     // the factory or an item ends the refresh there: the notices not yet applied are lost, and a
-    // failed first load is not repeated.
+    // first load that failed is made again by the next call.
     void Refresh() override;
     void GetItemNames(std::vector<std::string>& names) override;
     bool IsEmpty() override;
@@ -56,6 +56,7 @@ private:
 
     void append(Names& pending, const std::string& name);
     void append(Names& pending, const Names& names);
+    void loadEverything();
     void applyArrivals(const Names& arrivals);
 
     ItemFactory* m_factory;

@@ -145,18 +145,51 @@ TEST_F(ItemCacheTest, OnlyTheThreeNoticeKindsArePostedAndKindFourIsRefused)
     EXPECT_EQ(m_factory.createCalls().size(), 1u);
 }
 
-TEST_F(ItemCacheTest, AFailedFirstLoadLeavesTheCacheLoadedAndEmpty)
+// Nothing would ever post the items a failed first load missed: the next refresh loads again,
+// and still discards what was posted before it.
+TEST_F(ItemCacheTest, AFailedFirstLoadIsMadeAgainByTheNextRefresh)
 {
     m_factory.failNextList();
     m_cache.PostAdded("Early");
     EXPECT_THROW(m_cache.Refresh(), std::runtime_error);
-    m_cache.Refresh();
     EXPECT_TRUE(m_cache.IsEmpty());
-    EXPECT_EQ(m_factory.listCalls(), 1) << "a failed first load is not repeated";
-
-    m_cache.PostAdded("A");
+    m_cache.PostAdded("Late");
     m_cache.Refresh();
-    EXPECT_EQ(names(), Names{"A"});
+    EXPECT_EQ(names(), (Names{"A", "B"}));
+    EXPECT_EQ(m_factory.listCalls(), 2);
+
+    // Loaded for good now: later refreshes list nothing.
+    m_cache.PostAdded("C");
+    m_cache.Refresh();
+    EXPECT_EQ(names(), (Names{"A", "B", "C"}));
+    EXPECT_EQ(m_factory.listCalls(), 2);
+}
+
+// The same when the items of the first listing cannot be made.
+TEST(ItemCacheFailureTest, AFirstLoadWhoseItemsCannotBeMadeIsMadeAgain)
+{
+    class FailingOnce final : public confixcpp::ItemFactory {
+    public:
+        void ListItemNames(std::vector<std::string>& names) override { names = {"A"}; }
+        void CreateItems(std::vector<confixcpp::ItemHandle>& items, const Names& names) override
+        {
+            if (m_fail) {
+                m_fail = false;
+                throw std::runtime_error("no such device");
+            }
+            m_made.CreateItems(items, names);
+        }
+
+    private:
+        bool m_fail = true;
+        TestFactory m_made;
+    };
+    FailingOnce factory;
+    confixcpp::ItemCache cache(factory);
+    EXPECT_THROW(cache.Refresh(), std::runtime_error);
+    EXPECT_TRUE(cache.IsEmpty());
+    cache.Refresh();
+    EXPECT_TRUE(cache.HasItem("A"));
 }
 
 TEST(ItemCacheFailureTest, ARefreshThatFailsLosesItsNoticesAndReleasesTheMapLock)
