@@ -379,11 +379,7 @@ private:
 // Receives bags; reads the name in each, and keeps the bag when told to.
 class RecordingReceiver final : public HostObject<IcxSysItemReceiver> {
 public:
-    ~RecordingReceiver()
-    {
-        for (IcxSysPropertyBag* bag : m_kept)
-            bag->Release();
-    }
+    ~RecordingReceiver() { releaseKept(); }
 
     STDMETHODIMP ReceiveItemName(const OLECHAR*) noexcept override { return E_NOTIMPL; }
     STDMETHODIMP ReceiveItemFailure(const OLECHAR*, HRESULT) noexcept override { return E_NOTIMPL; }
@@ -403,6 +399,13 @@ public:
     }
 
     void keepBags() { m_keep = true; }
+    // Lets go of the bags kept so far.
+    void releaseKept()
+    {
+        for (IcxSysPropertyBag* bag : m_kept)
+            bag->Release();
+        m_kept.clear();
+    }
     void answer(HRESULT result) { m_answer = result; }
     const std::vector<std::string>& names() const { return m_names; }
     const std::vector<IcxSysPropertyBag*>& kept() const { return m_kept; }

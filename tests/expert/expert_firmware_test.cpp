@@ -1,16 +1,14 @@
 // A firmware update of the built-in system's PCIe-KX16 through the shipped library, as a host
 // drives one: the token, the update with a package the host's image object yields, and polling
 // until the state tells the end; and Shutdown while an update's image load is still in the card.
-#include "expert_host.h"
+#include "expert_firmware_host.h"
 
 #include "confixcpp/testing/test_binary_image.h"
-#include "tools/kylpkg/package_writer.h"
 
 #include <qvkylcfe/qvkylcfe.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -23,17 +21,6 @@ using imagetest::TestBinaryImage;
 namespace {
 
 constexpr const char* kLoad = "CabledPcie_LoadFirmwareImage";
-// The built-in card runs 26.3.0f238.
-constexpr const char* kNewer = "26.3.0f239";
-
-std::string newerPackage()
-{
-    kylpkg::tPackage package;
-    package.version = kNewer;
-    package.images = {{"card", 0, "1.2.3f45", std::vector<uint8_t>(1000, 0x5A)},
-                      {"card", 7, "5", std::vector<uint8_t>(77, 0xA5)}};
-    return kylpkg::writePackage(package);
-}
 
 class ExpertFirmwareTest : public ExpertHostTest {
 protected:
@@ -45,36 +32,14 @@ protected:
         ASSERT_EQ(itemNames(m_faces.expert.Get()), kDefaultItems);
     }
 
-    std::string issueToken()
-    {
-        BSTR token = nullptr;
-        EXPECT_EQ(m_faces.firmware->BeginFirmwareUpdate(kKx16, FALSE, 0, &token), S_OK);
-        const Wide text = token != nullptr ? adaptertest::takeText(token) : Wide();
-        return std::string(text.begin(), text.end());
-    }
+    std::string issueToken() { return e2e::issueToken(*m_faces.firmware.Get()); }
 
     HRESULT update(const std::string& token, IcxSysBinaryImage* image)
     {
-        const Wide wideToken = cachetest::wide(token);
-        return m_faces.firmware->UpdateFirmware(kKx16, wideToken.c_str(), FALSE, OLESTR(""), image);
+        return updateCard(*m_faces.firmware.Get(), token, image);
     }
 
-    // Polls as a host does until the update has ended; the state it ended in.
-    uint32_t pollUntilTheEnd()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
-        uint32_t state = kFwStateUpdating;
-        while (std::chrono::steady_clock::now() < deadline) {
-            uint32_t percent = 0;
-            BSTR text = nullptr;
-            EXPECT_EQ(m_faces.firmware->GetFirmwareUpdateStatus(kKx16, &state, &percent, &text),
-                      S_OK);
-            SysFreeString(text);
-            if (state != kFwStateUpdating) break;
-            std::this_thread::yield();
-        }
-        return state;
-    }
+    uint32_t pollUntilTheEnd() { return pollUntilTheUpdateEnds(*m_faces.firmware.Get()); }
 
     Faces m_faces{newExpert()};
 };
@@ -90,7 +55,7 @@ TEST_F(ExpertFirmwareTest, AFullUpdateThroughTheFacesLoadsEveryImageAndAppliesTh
 
     const std::string token = issueToken();
     ASSERT_FALSE(token.empty());
-    const ImageReference image(TestBinaryImage::Make(newerPackage()));
+    const ImageReference image(TestBinaryImage::Make(packageNewerThanTheCard()));
     ASSERT_EQ(update(token, image.get()), S_OK);
     EXPECT_EQ(pollUntilTheEnd(), kFwStateSucceeded);
 
@@ -111,7 +76,7 @@ TEST_F(ExpertFirmwareTest, AFullUpdateThroughTheFacesLoadsEveryImageAndAppliesTh
 
 TEST_F(ExpertFirmwareTest, AWrongTokenOrNoTokenIsRefusedBeforeTheCard)
 {
-    const ImageReference image(TestBinaryImage::Make(newerPackage()));
+    const ImageReference image(TestBinaryImage::Make(packageNewerThanTheCard()));
     EXPECT_EQ(update("", image.get()), E_INVALIDARG);
     const std::string token = issueToken();
     EXPECT_EQ(update(token + "0", image.get()), E_INVALIDARG);
@@ -125,7 +90,7 @@ TEST_F(ExpertFirmwareTest, ShutdownWhileAnUpdateRunsWaitsForItsEnd)
     ASSERT_EQ(qvkylsim_holdFirmwareLoads(1), QVKYLSIM_OK);
     const std::string token = issueToken();
     {
-        const ImageReference image(TestBinaryImage::Make(newerPackage()));
+        const ImageReference image(TestBinaryImage::Make(packageNewerThanTheCard()));
         ASSERT_EQ(update(token, image.get()), S_OK);
     }
     ASSERT_EQ(qvkylsim_waitForHeldCalls(kLoad, 1, driver_test::kDeadlineMs), QVKYLSIM_OK);
