@@ -4,6 +4,7 @@
 #include "confixcpp/testing/stub_expert.h"
 #include "confixcpp/thrown_result.h"
 #include "confixcpp/to_result.h"
+#include "source/testing/status_translation_rows.h"
 #include "status/exception.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,9 @@ namespace {
 using nQvKylConfixExpert_15_0::translateStatusCode;
 using nQvKylConfixExpert_15_0::translateStatusException;
 
-struct Row {
-    int32_t statusCode;
-    uint32_t result;
-};
-
-const Row kDriverRows[] = {
-    {-388841, 0x80004005}, {-388840, 0x80004005}, {-388839, 0x80040383}, {-388838, 0x8007000E},
-    {-388837, 0x80004005}, {-388836, 0x80040387}, {-388835, 0x80004005}, {-388834, 0x80004005},
-    {-388833, 0x8007000E}, {-388832, 0x80004005}, {-388831, 0x80070057}, {-388830, 0x80070057},
-    {-388806, 0x8007000E}, {-388805, 0x80004001}, {-388804, 0x80004001}, {-388803, 0x80004005},
-    {-388802, 0x80070057}, {-388801, 0x80004005},
-};
-
-const Row kPlatformRows[] = {
-    {-52000, 0x8007000E}, {-52002, 0x80004001}, {-52006, 0x80040375}, {-52009, 0x80040383},
-    {-52010, 0x80040383}, {-52020, 0x80040383}, {-52027, 0x80040382}, {0, 0x00000000},
-};
+using experttest::kDriverTranslations;
+using experttest::kPlatformTranslations;
+using Row = experttest::StatusTranslationRow;
 
 // Codes no row lists: the unlisted part of the driver range and its neighbours, codes next to
 // the platform rows, a missing driver library, warnings and the extremes.
@@ -45,14 +32,14 @@ const Row kUnlistedRows[] = {
 
 TEST(StatusCodeTranslation, DriverTable)
 {
-    for (const Row& row : kDriverRows)
+    for (const Row& row : kDriverTranslations)
         EXPECT_EQ(static_cast<uint32_t>(translateStatusCode(row.statusCode)), row.result)
             << row.statusCode;
 }
 
 TEST(StatusCodeTranslation, PlatformTable)
 {
-    for (const Row& row : kPlatformRows)
+    for (const Row& row : kPlatformTranslations)
         EXPECT_EQ(static_cast<uint32_t>(translateStatusCode(row.statusCode)), row.result)
             << row.statusCode;
 }
