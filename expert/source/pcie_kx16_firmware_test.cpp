@@ -716,7 +716,8 @@ TEST_F(FirmwareUpdateTest, OfTwoRequestsRacingToStartOneUpdateOnlyOneWins)
                 std::atomic<int> arrived = 0;
                 const auto request = [&] {
                     arrived.fetch_add(1);
-                    while (arrived.load() < 2) std::this_thread::yield();
+                    while (arrived.load() < 2)
+                        std::this_thread::yield();
                     return update(token, package, true);
                 };
                 std::future<HRESULT> first = std::async(std::launch::async, request);
