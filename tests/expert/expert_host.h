@@ -8,6 +8,7 @@
 #include "confixcpp/com_ptr.h"
 #include "confixcpp/expert_adapter_test_support.h"
 #include "deps/testing/simulated_system_fixture.h"
+#include "expert_library.h"
 #include "qvkylsim/control.h"
 #include "qvplat/quarks/module.h"
 #include "qvplat/quarks/process_threads.h"
@@ -41,37 +42,6 @@ inline const OLECHAR* const kHostCard = OLESTR("HostCard-1");
 inline const OLECHAR* const kSwitchbox = OLESTR("Switchbox-0");
 inline const OLECHAR* const kSystemController = OLESTR("SystemController-0");
 inline const std::vector<Wide> kDefaultItems = {kHostCard, kKx16, kSwitchbox, kSystemController};
-
-// The shipped library, loaded once for the whole program by the name a host gives it: the
-// library beside the program (qvkylcfe.dll, or libqvkylcfe.so for that name on POSIX).
-class ExpertLibrary {
-public:
-    static ExpertLibrary& instance()
-    {
-        static ExpertLibrary library;
-        return library;
-    }
-
-    // Null when the library or its export could not be found.
-    cxCreateExpertFunction create() const noexcept { return m_create; }
-    const std::string& failure() const noexcept { return m_failure; }
-
-private:
-    ExpertLibrary()
-    {
-        quarks::tSystemError error;
-        m_module = quarks::loadModule(OLESTR("qvkylcfe.dll"), error);
-        if (m_module != nullptr)
-            m_create = reinterpret_cast<cxCreateExpertFunction>(
-                quarks::moduleSymbol(m_module, kCreateExpertEntryPoint, error));
-        if (m_create == nullptr) m_failure = std::string(error.api) + ": " + error.message;
-    }
-    ~ExpertLibrary() { quarks::unloadModule(m_module); }
-
-    quarks::tModuleHandle m_module = nullptr;
-    cxCreateExpertFunction m_create = nullptr;
-    std::string m_failure;
-};
 
 // A new adapter from the export, with the one reference the host receives.
 inline CQVComPtr<IcxSysExpert> newExpert()
