@@ -216,9 +216,11 @@ int32_t applyFirmware(uint32_t session, uint8_t option, uint16_t id) noexcept
             // Another apply may have committed the images meanwhile.
             if (target->staged.empty()) return kCabledPcieErrNothingStaged;
             if (behaviour.apply.failureStatus < 0) return behaviour.apply.failureStatus;
-            if (target->firmware.applySetsVersion)
+            if (target->firmware.applySetsVersion) {
                 target->texts[kCardAttrFirmwareVersion] =
                     firmwareVersionText(target->staged.front().version);
+                call.system().keepFirmwareVersion(*target);
+            }
             applied = static_cast<uint32_t>(target->staged.size());
             target->staged.clear();
             return 0;

@@ -29,6 +29,9 @@ SimulatedSystem& SimulatedSystem::instance()
 
 SimulatedSystem::SimulatedSystem()
 {
+    const char* firmwareState = std::getenv("QVKYL_SIM_FIRMWARE_STATE");
+    if (firmwareState != nullptr && *firmwareState != '\0')
+        m_firmwareState.emplace(pathFromUtf8(firmwareState));
     const char* named = std::getenv("QVKYL_SIM_TOPOLOGY");
     if (named != nullptr && *named != '\0')
         loadTopologyFile(named);
@@ -112,6 +115,8 @@ void SimulatedSystem::install(Topology next)
     // load of the process: a topology refused in between (a file saved half-written) loses
     // nothing. A name given twice keeps its handle for its first device only.
     rememberWhatIsThere();
+    // The cards keep the firmware that updates in earlier processes gave them.
+    if (m_firmwareState) m_firmwareState->applyTo(next.cards);
     std::set<uint32_t> given;
     for (LinkDevice& device : next.devices) {
         device.handle = 0;
@@ -184,6 +189,11 @@ uint16_t SimulatedSystem::newCardId()
     while (m_topology.findCard(candidate) != nullptr)
         ++candidate;
     return candidate;
+}
+
+void SimulatedSystem::keepFirmwareVersion(const CabledPcieCard& card) const
+{
+    if (m_firmwareState) m_firmwareState->keep(card);
 }
 
 uint32_t SimulatedSystem::invalidateChassisSessions()

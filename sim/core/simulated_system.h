@@ -7,6 +7,7 @@
 #include "call_holds.h"
 #include "chassis_handles.h"
 #include "firmware_log.h"
+#include "firmware_state_file.h"
 #include "recent_calls.h"
 #include "session_table.h"
 #include "topology.h"
@@ -73,6 +74,10 @@ public:
     // An identifier no card has; there is always one, since a topology holds at most kMaxCards.
     uint16_t newCardId();
 
+    // Keeps the card's firmware version for later processes, when QVKYL_SIM_FIRMWARE_STATE names a
+    // file to keep it in.
+    void keepFirmwareVersion(const CabledPcieCard& card) const;
+
     // Marks every open chassis session invalidated and wakes their waits.
     uint32_t invalidateChassisSessions();
 
@@ -95,6 +100,7 @@ private:
     std::string m_topologyError;
     std::optional<TopologyFileWatch> m_watch;
     std::string m_watchedName; // the file's name as it was given
+    std::optional<FirmwareStateFile> m_firmwareState;
 
     CallBehaviour m_calls;
     CallHolds m_holds;
