@@ -28,3 +28,56 @@ function(qv_add_test name)
         add_dependencies(concurrency_tests ${name})
     endif()
 endfunction()
+
+# A test that runs a program as a person would, natively and, in the Windows build, under Wine,
+# and checks its exit code, its output (a golden file, patterns, JSON values) and its error
+# output (one line matching a pattern, or nothing):
+#   qv_add_program_test(name PROGRAM target-or-file WORKDIR dir EXIT n [ARGS ...] [NO_EMULATOR]
+#                       [STDOUT_FILE golden] [STDOUT regex ...] [STDERR regex]
+#                       [JSON path/to/key=value ...] [ENVIRONMENT VAR=value ...]
+#                       [SETUP fixture] [REQUIRES fixture ...])
+# A PROGRAM that is not a target is a file run as it is; NO_EMULATOR runs it without Wine (a
+# script that starts Windows programs itself). The golden file is relative to the calling
+# directory.
+function(qv_add_program_test name)
+    cmake_parse_arguments(T "NO_EMULATOR" "PROGRAM;WORKDIR;EXIT;STDOUT_FILE;STDERR;SETUP"
+                          "ARGS;STDOUT;JSON;REQUIRES;ENVIRONMENT" ${ARGN})
+    if(TARGET ${T_PROGRAM})
+        set(program $<TARGET_FILE:${T_PROGRAM}>)
+    else()
+        set(program ${T_PROGRAM})
+    endif()
+    set(emulator "")
+    if(NOT T_NO_EMULATOR)
+        string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    endif()
+    string(REPLACE ";" "|" arguments "${T_ARGS}")
+    set(definitions -DPROGRAM=${program} "-DEMULATOR=${emulator}" "-DARGS=${arguments}"
+                    -DWORKDIR=${T_WORKDIR} -DEXPECT_EXIT=${T_EXIT})
+    if(T_STDOUT_FILE)
+        list(APPEND definitions -DEXPECT_STDOUT_FILE=${CMAKE_CURRENT_SOURCE_DIR}/${T_STDOUT_FILE})
+    endif()
+    if(T_STDOUT)
+        string(REPLACE ";" "|" patterns "${T_STDOUT}")
+        list(APPEND definitions "-DEXPECT_STDOUT=${patterns}")
+    endif()
+    if(T_STDERR)
+        list(APPEND definitions "-DEXPECT_STDERR=${T_STDERR}")
+    endif()
+    if(T_JSON)
+        string(REPLACE ";" "|" expectations "${T_JSON}")
+        list(APPEND definitions "-DEXPECT_JSON=${expectations}")
+    endif()
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${definitions}
+                                  -P ${PROJECT_SOURCE_DIR}/cmake/RunProgramTest.cmake)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+    if(T_ENVIRONMENT)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    endif()
+    if(T_SETUP)
+        set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${T_SETUP})
+    endif()
+    if(T_REQUIRES)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_REQUIRES}")
+    endif()
+endfunction()

@@ -67,6 +67,14 @@ std::vector<std::string> itemRow(const tItemSummary& item, bool withKind)
     return row;
 }
 
+// A row of the tree, which names the firmware only where an item has one.
+std::vector<std::string> treeRow(const tItemSummary& item, bool withKind)
+{
+    std::vector<std::string> row = itemRow(item, withKind);
+    if (!item.firmware) row.pop_back();
+    return row;
+}
+
 // The groups of the tree, in this order.
 int groupOf(uint32_t kind)
 {
@@ -100,7 +108,7 @@ void writeTree(std::ostream& out, const std::vector<tItemSummary>& items)
         if (group != 1) {
             std::vector<std::vector<std::string>> rows;
             for (const tItemSummary* item : members)
-                rows.push_back(itemRow(*item, group == 3));
+                rows.push_back(treeRow(*item, group == 3));
             writeTable(out, rows, "  ");
             continue;
         }
@@ -110,7 +118,7 @@ void writeTree(std::ostream& out, const std::vector<tItemSummary>& items)
         for (const tItemSummary* item : members) {
             const std::string chassis = item->chassis.value_or("(no chassis text)");
             if (!byChassis.count(chassis)) chassisOrder.push_back(chassis);
-            byChassis[chassis].push_back(itemRow(*item, false));
+            byChassis[chassis].push_back(treeRow(*item, false));
         }
         for (const std::string& chassis : chassisOrder) {
             out << "  " << chassis << '\n';

@@ -1,9 +1,11 @@
-# Runs one program of the kylpkg tests and checks what it did. Called by ctest as
+# Runs one program of a tool's tests (qv_add_program_test) and checks what it did. Called by ctest
+# as
 #   cmake -DPROGRAM=... [-DEMULATOR=a|b|c] -DARGS=a|b|c -DWORKDIR=... -DEXPECT_EXIT=n
 #         [-DEXPECT_STDOUT_FILE=golden] [-DEXPECT_STDOUT=regex|regex] [-DEXPECT_STDERR=regex]
-#         [-DEXPECT_JSON=path/to/key=value|...] -P run_kylpkg.cmake
+#         [-DEXPECT_JSON=path/to/key=value|...] -P RunProgramTest.cmake
 # Lists are separated by "|". The program gets 60 seconds; one that runs longer fails the test.
-# A program run under Wine writes CR LF line ends; they are read as LF.
+# A program run under Wine writes CR LF line ends; they are read as LF. Patterns cannot hold a
+# semicolon (CMake would split them there): "." stands for it.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -17,6 +19,8 @@ execute_process(
     TIMEOUT 60)
 string(REPLACE "\r\n" "\n" stdout "${stdout}")
 string(REPLACE "\r\n" "\n" stderr "${stderr}")
+# A carriage return that is left (a line redrawn in a terminal) reads as <CR>.
+string(REPLACE "\r" "<CR>" stdout "${stdout}")
 
 set(failures "")
 if(NOT exit_code STREQUAL EXPECT_EXIT)
