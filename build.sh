@@ -6,7 +6,8 @@
 #                      ThreadSanitizer; a short run of every fuzzer; the optimised build and one
 #                      iteration of every benchmark; the Windows build (MinGW-w64) and every
 #                      Windows test program under Wine
-#   ./build.sh run     native build, then the configuration host against the simulated system
+#   ./build.sh run     native build, then a tour of the configuration host kylcfg against the
+#                      simulated system; ./build.sh run ARGS... runs kylcfg ARGS...
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -150,15 +151,15 @@ windows_tests() {
     return $status
 }
 
+# Without arguments, the tour of tools/kylcfg/tour.sh against the built-in simulated system, in
+# build/tour; with arguments, kylcfg with them.
 run_host() {
     build_preset debug
-    local host="$root/build/debug/bin/kylcfg"
-    if [ -x "$host" ]; then
-        "$host" "$@"
+    if [ $# -eq 0 ]; then
+        log "kylcfg against the simulated KYL system"
+        "$root/tools/kylcfg/tour.sh" "$root/build/debug/bin" "$root/build/tour"
     else
-        log "the expert is built (build/debug/bin/libqvkylcfe.so, beside the simulated driver" \
-            "libraries); the configuration host is not built yet, and './build.sh test' builds" \
-            "and tests the libraries"
+        "$root/build/debug/bin/kylcfg" "$@"
     fi
 }
 
