@@ -1,0 +1,116 @@
+// The text forms kylcfg writes and reads: timestamps, GUIDs, quoted strings, tags by name or
+// number, and the UTF-8 and UTF-16 of the host contract.
+#include "property_text.h"
+#include "tag_names.h"
+#include "wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace kylcfg {
+namespace {
+
+// Seconds from 1904-01-01 to 1970-01-01.
+constexpr int64_t k1970 = 2082844800;
+
+TEST(TimestampText, IsUtcInIso8601WithNanosecondsAndNoneForTheZeroTime)
+{
+    struct Case {
+        cxSysAttrTimestampUTC time;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {{0, 0}, "none"},
+        {{1, 0}, "1904-01-01T00:00:00.000000000Z"},
+        {{0, k1970}, "1970-01-01T00:00:00.000000000Z"},
+        {{uint64_t(1) << 63, k1970 + 951782400 + 86399}, "2000-02-29T23:59:59.500000000Z"},
+        {{uint64_t(1) << 62, k1970 + 1782864000}, "2026-07-01T00:00:00.250000000Z"},
+        {{0, -1}, "1903-12-31T23:59:59.000000000Z"},
+        {{0, -86400LL * 365}, "1903-01-01T00:00:00.000000000Z"},
+        {{0, INT64_MAX}, "9223372036854775807 s after 1904-01-01 (beyond the calendar)"},
+        {{0, INT64_MIN}, "-9223372036854775808 s after 1904-01-01 (beyond the calendar)"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(timestampText(c.time), c.text) << c.time.seconds << " " << c.time.fraction;
+}
+
+TEST(GuidText, IsTheRegistryFormInCapitals)
+{
+    const GUID guid = {
+        0x38EDF078, 0x17B2, 0x4986, {0x85, 0xF6, 0x87, 0xD0, 0xAB, 0x0D, 0x98, 0xBD}};
+    EXPECT_EQ(guidText(guid), "{38EDF078-17B2-4986-85F6-87D0AB0D98BD}");
+    EXPECT_EQ(guidText(GUID{}), "{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST(QuotedText, EscapesWhatWouldBreakTheLineAndShowsNullApart)
+{
+    EXPECT_EQ(quotedText(std::string("a \"b\"\tc\n")), R"("a \"b\"\tc\n")");
+    EXPECT_EQ(quotedText(std::string()), "\"\"");
+    EXPECT_EQ(quotedText(std::nullopt), "null");
+    // Bytes that are not UTF-8 become U+FFFD instead of breaking the JSON.
+    EXPECT_EQ(quotedText(std::string("x\xFFy")), "\"x\xEF\xBF\xBDy\"");
+}
+
+TEST(TagNames, ArePublishedNamesAndIndexedEntries)
+{
+    EXPECT_EQ(tagName(kPropFirmwareVersion), "FirmwareVersion");
+    EXPECT_EQ(tagName(kPropEntrySlotPath), "EntrySlotPath[0]");
+    EXPECT_EQ(tagName(kPropEntrySlotPath + kMaxEntryIndex), "EntrySlotPath[4094]");
+    EXPECT_EQ(tagName(kPropEntrySlotPath + kMaxEntryIndex + 1), "");
+    EXPECT_EQ(tagName(0x12345678), "");
+    EXPECT_EQ(tagHex(kPropVendor), "0x01004000");
+}
+
+TEST(TagNames, AreParsedAsNumbersOrNamesInAnyCase)
+{
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> tag;
+    };
+    const Case kCases[] = {
+        {"0x102F000", kPropFirmwareVersion},
+        {"0X102f000", kPropFirmwareVersion},
+        {"16969728", kPropFirmwareVersion},
+        {"FirmwareVersion", kPropFirmwareVersion},
+        {"kPropFirmwareVersion", kPropFirmwareVersion},
+        {"chassistext", kPropChassisText},
+        {"EntryText[2]", kPropEntryText + 2},
+        {"EntryText", kPropEntryText},
+        {"EntryText[4094]", kPropEntryText + kMaxEntryIndex},
+        {"EntryText[4095]", std::nullopt},
+        {"EntryText[]", std::nullopt},
+        {"EntryText[2", std::nullopt},
+        {"Vendor[1]", std::nullopt},
+        {"FirmwareVersoin", std::nullopt},
+        {"0x", std::nullopt},
+        {"0x1FFFFFFFF", std::nullopt},
+        {"12ab", std::nullopt},
+        {"", std::nullopt},
+        {"kProp", std::nullopt},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(parseTag(c.text), c.tag) << c.text;
+}
+
+TEST(WideText, RoundTripsEveryPlaneAndReplacesWhatIsNotText)
+{
+    const std::string text = "KX16-\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x94\x8C";
+    const tWideText wide = toWide(text);
+    EXPECT_EQ(wide.size(), 11u); // the last character takes two units
+    EXPECT_EQ(toUtf8(wide.data(), wide.size()), text);
+    EXPECT_TRUE(isUtf8(text));
+
+    const char* const kNotUtf8[] = {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "a\x80"};
+    for (const char* bad : kNotUtf8) {
+        EXPECT_FALSE(isUtf8(bad)) << bad;
+        EXPECT_NE(toWide(bad).find(OLECHAR(0xFFFD)), tWideText::npos) << bad;
+    }
+    const OLECHAR loneSurrogate[] = {OLECHAR('a'), OLECHAR(0xD800), OLECHAR('b')};
+    EXPECT_EQ(toUtf8(loneSurrogate, 3), "a\xEF\xBF\xBD"
+                                        "b");
+    EXPECT_EQ(bstrText(nullptr), "");
+}
+
+} // namespace
+} // namespace kylcfg
