@@ -2,6 +2,7 @@
 // (by path, createKylConfixExpert, Initialize) and calls nothing but the host interfaces.
 #include "command_error.h"
 #include "commands.h"
+#include "option_checks.h"
 #include "platform/system.h"
 #include "property_text.h"
 #include "result_names.h"
@@ -9,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -70,6 +72,28 @@ void requireUtf8(const std::vector<std::string>& texts)
         if (!isUtf8(text)) throw tCommandError(kExitUsage, "an argument is not valid UTF-8 text");
 }
 
+// An item is named by a text of its own: an empty one names none.
+void requireItemNames(const std::vector<std::string>& names)
+{
+    requireUtf8(names);
+    for (const std::string& name : names)
+        if (name.empty())
+            throw tCommandError(kExitUsage, "an item name is empty",
+                                "'kylcfg list' shows the items");
+}
+
+// What is wrong with a command line that names no command: nothing, or a word kylcfg does not
+// know as one.
+std::string missingCommandText(const CLI::App& app)
+{
+    std::string commands;
+    for (const CLI::App* sub : app.get_subcommands({}))
+        commands += (commands.empty() ? "" : ", ") + sub->get_name();
+    const std::vector<std::string> rest = app.remaining();
+    if (rest.empty()) return "name a command: " + commands;
+    return "'" + rest.front() + "' is not a command: the commands are " + commands;
+}
+
 int run(int argc, char** argv)
 {
     const std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
@@ -117,16 +141,18 @@ int run(int argc, char** argv)
     get->add_option("--timeout", line.get.timeoutSeconds,
                     "seconds to wait for a deferred value's change notice")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(secondsCheck());
     CLI::App* watch = command("watch", "One line per change notice: the local time, the kind and "
                                        "the items. Ends on Ctrl-C, --count or --timeout.");
     watch->add_option("--count", line.watch.count, "end after this many notices")
-        ->check(CLI::PositiveNumber);
+        ->transform(wholeNumberCheck(1, UINT32_MAX));
     watch->add_option("--timeout", line.watch.timeoutSeconds, "end after this many seconds")
-        ->check(CLI::PositiveNumber);
+        ->check(secondsCheck());
     CLI::App* diag = command("diag", "Run an item's diagnostic (RunDiagnostic).");
     diag->add_option("name", line.diag.name, "the item")->required();
-    diag->add_option("--flag", line.diag.flag, "the diagnostic's flag")->capture_default_str();
+    diag->add_option("--flag", line.diag.flag, "the diagnostic's flag")
+        ->capture_default_str()
+        ->transform(wholeNumberCheck(0, UINT32_MAX));
     CLI::App* update = command("update", "Update a PCIe-KX16 card's firmware from a package file "
                                          "(kylpkg builds them), and follow the update to its end.");
     update->add_option("name", line.update.name, "the card")->required();
@@ -143,8 +169,9 @@ int run(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         const std::vector<CLI::App*> chosen = app.get_subcommands();
         const std::string name = chosen.empty() ? "" : chosen.front()->get_name();
+        const bool noCommand = chosen.empty() && dynamic_cast<const CLI::RequiredError*>(&error);
         reportError(name,
-                    tCommandError(kExitUsage, error.what(),
+                    tCommandError(kExitUsage, noCommand ? missingCommandText(app) : error.what(),
                                   "see kylcfg " + (name.empty() ? "" : name + " ") + "--help"),
                     jsonErrors);
         return kExitUsage;
@@ -154,8 +181,10 @@ int run(int argc, char** argv)
     const std::string name = chosen->get_name();
     const tOutput output{std::cout, line.json, platform::isTerminal(stdout)};
     try {
-        requireUtf8(line.show.names);
-        requireUtf8({line.get.name, line.diag.name, line.update.name});
+        if (chosen == show) requireItemNames(line.show.names);
+        if (chosen == get) requireItemNames({line.get.name});
+        if (chosen == diag) requireItemNames({line.diag.name});
+        if (chosen == update) requireItemNames({line.update.name});
         requireUtf8(line.get.tags);
         tExpertSession session(line.library);
         if (chosen == info) return runInfo(session, output);

@@ -1,9 +1,10 @@
 #include "tag_names.h"
 
+#include "number_text.h"
+
 #include <qvkylcfe/cxproptags.h>
 
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 
 namespace kylcfg {
@@ -69,15 +70,6 @@ bool sameLetters(const std::string& a, const char* b)
     return i == a.size() && b[i] == '\0';
 }
 
-std::optional<uint32_t> parseNumber(const std::string& text, int base)
-{
-    uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-    if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 std::string tagName(uint32_t tag)
@@ -99,16 +91,14 @@ std::string tagHex(uint32_t tag)
 
 std::optional<uint32_t> parseTag(const std::string& text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return parseNumber(text.substr(2), 16);
     if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
-        return parseNumber(text, 10);
+        return parseNumber(text);
     std::string name = text;
     if (name.size() > 5 && sameLetters(name.substr(0, 5), "kProp")) name = name.substr(5);
     std::optional<uint32_t> index;
     if (const std::size_t open = name.find('['); open != std::string::npos) {
         if (name.back() != ']') return std::nullopt;
-        index = parseNumber(name.substr(open + 1, name.size() - open - 2), 10);
+        index = parseNumber(std::string_view(name).substr(open + 1, name.size() - open - 2));
         if (!index || *index > kMaxEntryIndex) return std::nullopt;
         name = name.substr(0, open);
     }

@@ -1,5 +1,7 @@
 // The text forms kylcfg writes and reads: timestamps, GUIDs, quoted strings, tags by name or
-// number, and the UTF-8 and UTF-16 of the host contract.
+// number, numbers and seconds as options give them, and the UTF-8 and UTF-16 of the host
+// contract.
+#include "number_text.h"
 #include "property_text.h"
 #include "tag_names.h"
 #include "wide_text.h"
@@ -91,6 +93,47 @@ TEST(TagNames, AreParsedAsNumbersOrNamesInAnyCase)
     };
     for (const Case& c : kCases)
         EXPECT_EQ(parseTag(c.text), c.tag) << c.text;
+}
+
+TEST(NumberText, IsDecimalOrHexadecimalAndNothingElse)
+{
+    struct Case {
+        const char* text;
+        std::optional<uint32_t> number;
+    };
+    const Case kCases[] = {
+        {"0", 0u},
+        {"010", 10u},
+        {"4294967295", UINT32_MAX},
+        {"0x10", 16u},
+        {"0XfF", 255u},
+        {"0xFFFFFFFF", UINT32_MAX},
+        {"4294967296", {}},
+        {"0x100000000", {}},
+        {"-1", {}},
+        {"+1", {}},
+        {" 1", {}},
+        {"1 ", {}},
+        {"0x", {}},
+        {"", {}},
+        {"1e3", {}},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(parseNumber(c.text), c.number) << c.text;
+}
+
+TEST(SecondsText, IsAFiniteNumber)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Case kCases[] = {
+        {"0.5", 0.5}, {"10", 10.0}, {"1e3", 1000.0}, {"-2", -2.0}, {"1e400", {}},
+        {"nan", {}},  {"inf", {}},  {"0x10", {}},    {"", {}},     {"1s", {}},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(parseSeconds(c.text), c.seconds) << c.text;
 }
 
 TEST(WideText, RoundTripsEveryPlaneAndReplacesWhatIsNotText)
