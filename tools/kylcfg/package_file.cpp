@@ -16,29 +16,29 @@ namespace {
 
 class tPackageImage final : public tHostObject<IcxSysBinaryImage> {
 public:
-    explicit tPackageImage(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit tPackageImage(tPackageBytes bytes) : m_bytes(std::move(bytes)) {}
 
     STDMETHODIMP GetSize(uint64_t* size) override
     {
         if (size == nullptr) return E_POINTER;
-        *size = m_bytes.size();
+        *size = m_bytes->size();
         return S_OK;
     }
 
     STDMETHODIMP GetData(const uint8_t** data) override
     {
         if (data == nullptr) return E_POINTER;
-        *data = m_bytes.data();
+        *data = m_bytes->data();
         return S_OK;
     }
 
 private:
-    const std::vector<uint8_t> m_bytes;
+    const tPackageBytes m_bytes;
 };
 
 } // namespace
 
-std::vector<uint8_t> readPackageFile(const std::string& path)
+tPackageBytes readPackageFile(const std::string& path)
 {
     const std::filesystem::path file = pathFromUtf8(path);
     std::error_code error;
@@ -55,10 +55,13 @@ std::vector<uint8_t> readPackageFile(const std::string& path)
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
                                std::istreambuf_iterator<char>());
     if (stream.bad()) throw tCommandError(kExitUsage, "cannot read '" + path + "': a read error");
-    return bytes;
+    if (bytes.empty())
+        throw tCommandError(kExitUsage, "'" + path + "' is empty: it holds no package",
+                            "kylpkg build writes packages");
+    return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
-tComRef<IcxSysBinaryImage> makePackageImage(std::vector<uint8_t> bytes)
+tComRef<IcxSysBinaryImage> makePackageImage(tPackageBytes bytes)
 {
     return makeHostObject<tPackageImage>(std::move(bytes));
 }

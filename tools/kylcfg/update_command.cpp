@@ -1,6 +1,7 @@
 #include "command_error.h"
 #include "commands.h"
 #include "item_bags.h"
+#include "kylpkg/package_fault.h"
 #include "package_file.h"
 #include "platform/interrupt_watch.h"
 #include "progress_line.h"
@@ -46,6 +47,16 @@ std::string secondsText(std::chrono::steady_clock::duration elapsed)
 std::optional<std::string> firmwareOf(IcxSysExpert* expert, const std::string& name)
 {
     return textProperty(itemBag(expert, name).get(), kPropFirmwareVersion);
+}
+
+// What to do about a package the card refused or failed on: the first fault found in it, where
+// it is, and the tool that tells more. A package that looks sound gets the hint fallback.
+std::string packageHint(const std::string& path, const std::vector<uint8_t>& bytes,
+                        std::string fallback)
+{
+    const std::string fault = kylpkg::packageFault(bytes);
+    if (fault.empty()) return fallback;
+    return "in " + path + ", " + fault + "; 'kylpkg inspect " + path + "' tells more";
 }
 
 // The token that lets this process update the item.
@@ -97,7 +108,8 @@ eExitCode runUpdate(tExpertSession& session, const tUpdateOptions& options, cons
 {
     const std::string& item = options.name;
     const tWideText name = toWide(item);
-    tComRef<IcxSysBinaryImage> image = makePackageImage(readPackageFile(options.package));
+    const tPackageBytes bytes = readPackageFile(options.package);
+    tComRef<IcxSysBinaryImage> image = makePackageImage(bytes);
     const std::optional<std::string> before = firmwareOf(session.expert(), item);
     IcxSysExpertFirmware* firmware = session.firmware();
     const tBstr token = beginUpdate(firmware, name, item);
@@ -106,9 +118,10 @@ eExitCode runUpdate(tExpertSession& session, const tUpdateOptions& options, cons
         name.c_str(), token.get(), options.force ? TRUE : FALSE, noText.c_str(), image.get());
     image.reset(); // the expert holds its own reference for as long as it reads the package
     checked(requested, "UpdateFirmware", item,
-            requested == E_INVALIDARG ? "the package is empty, or the update token was refused"
+            requested == E_INVALIDARG ? "the update token was refused"
             : requested == CX_E_FIRMWARE_BAD_IMAGE
-                ? "'kylpkg inspect " + options.package + "' tells why"
+                ? packageHint(options.package, *bytes,
+                              "'kylpkg inspect " + options.package + "' tells why")
                 : "");
     tJson json = {{"name", item}, {"firmwareBefore", before ? tJson(*before) : tJson(nullptr)}};
     if (requested == S_FALSE) {
@@ -149,8 +162,9 @@ eExitCode runUpdate(tExpertSession& session, const tUpdateOptions& options, cons
             "the update of " + item + " " +
                 (state == kFwStateFailed ? "failed" : "ended in " + stateName(state)) + " after " +
                 elapsed,
-            "images loaded before the failure stay staged on the card; run the "
-            "update again");
+            packageHint(options.package, *bytes,
+                        "images loaded before the failure stay staged on the card; run the "
+                        "update again"));
     }
     // A new expert reads the card afresh: the one that ran the update keeps what it read first.
     session.reinitialize();
