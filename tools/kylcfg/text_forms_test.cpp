@@ -9,12 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace kylcfg {
 namespace {
 
 // Seconds from 1904-01-01 to 1970-01-01.
 constexpr int64_t k1970 = 2082844800;
+
+// Each text read as parse reads it: the value, or nullopt for a text it refuses.
+template <typename Value, typename Parse>
+void expectReadings(Parse parse,
+                    std::initializer_list<std::pair<const char*, std::optional<Value>>> cases)
+{
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parse(text), expected) << text;
+}
 
 TEST(TimestampText, IsUtcInIso8601WithNanosecondsAndNoneForTheZeroTime)
 {
@@ -66,74 +78,58 @@ TEST(TagNames, ArePublishedNamesAndIndexedEntries)
 
 TEST(TagNames, AreParsedAsNumbersOrNamesInAnyCase)
 {
-    struct Case {
-        const char* text;
-        std::optional<uint32_t> tag;
-    };
-    const Case kCases[] = {
-        {"0x102F000", kPropFirmwareVersion},
-        {"0X102f000", kPropFirmwareVersion},
-        {"16969728", kPropFirmwareVersion},
-        {"FirmwareVersion", kPropFirmwareVersion},
-        {"kPropFirmwareVersion", kPropFirmwareVersion},
-        {"chassistext", kPropChassisText},
-        {"EntryText[2]", kPropEntryText + 2},
-        {"EntryText", kPropEntryText},
-        {"EntryText[4094]", kPropEntryText + kMaxEntryIndex},
-        {"EntryText[4095]", std::nullopt},
-        {"EntryText[]", std::nullopt},
-        {"EntryText[2", std::nullopt},
-        {"Vendor[1]", std::nullopt},
-        {"FirmwareVersoin", std::nullopt},
-        {"0x", std::nullopt},
-        {"0x1FFFFFFFF", std::nullopt},
-        {"12ab", std::nullopt},
-        {"", std::nullopt},
-        {"kProp", std::nullopt},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(parseTag(c.text), c.tag) << c.text;
+    expectReadings<uint32_t>(parseTag, {{"0x102F000", kPropFirmwareVersion},
+                                        {"0X102f000", kPropFirmwareVersion},
+                                        {"16969728", kPropFirmwareVersion},
+                                        {"FirmwareVersion", kPropFirmwareVersion},
+                                        {"kPropFirmwareVersion", kPropFirmwareVersion},
+                                        {"chassistext", kPropChassisText},
+                                        {"EntryText[2]", kPropEntryText + 2},
+                                        {"EntryText", kPropEntryText},
+                                        {"EntryText[4094]", kPropEntryText + kMaxEntryIndex},
+                                        {"EntryText[4095]", std::nullopt},
+                                        {"EntryText[]", std::nullopt},
+                                        {"EntryText[2", std::nullopt},
+                                        {"Vendor[1]", std::nullopt},
+                                        {"FirmwareVersoin", std::nullopt},
+                                        {"0x", std::nullopt},
+                                        {"0x1FFFFFFFF", std::nullopt},
+                                        {"12ab", std::nullopt},
+                                        {"", std::nullopt},
+                                        {"kProp", std::nullopt}});
 }
 
 TEST(NumberText, IsDecimalOrHexadecimalAndNothingElse)
 {
-    struct Case {
-        const char* text;
-        std::optional<uint32_t> number;
-    };
-    const Case kCases[] = {
-        {"0", 0u},
-        {"010", 10u},
-        {"4294967295", UINT32_MAX},
-        {"0x10", 16u},
-        {"0XfF", 255u},
-        {"0xFFFFFFFF", UINT32_MAX},
-        {"4294967296", {}},
-        {"0x100000000", {}},
-        {"-1", {}},
-        {"+1", {}},
-        {" 1", {}},
-        {"1 ", {}},
-        {"0x", {}},
-        {"", {}},
-        {"1e3", {}},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(parseNumber(c.text), c.number) << c.text;
+    expectReadings<uint32_t>(parseNumber, {{"0", 0u},
+                                           {"010", 10u},
+                                           {"4294967295", UINT32_MAX},
+                                           {"0x10", 16u},
+                                           {"0XfF", 255u},
+                                           {"0xFFFFFFFF", UINT32_MAX},
+                                           {"4294967296", {}},
+                                           {"0x100000000", {}},
+                                           {"-1", {}},
+                                           {"+1", {}},
+                                           {" 1", {}},
+                                           {"1 ", {}},
+                                           {"0x", {}},
+                                           {"", {}},
+                                           {"1e3", {}}});
 }
 
 TEST(SecondsText, IsAFiniteNumber)
 {
-    struct Case {
-        const char* text;
-        std::optional<double> seconds;
-    };
-    const Case kCases[] = {
-        {"0.5", 0.5}, {"10", 10.0}, {"1e3", 1000.0}, {"-2", -2.0}, {"1e400", {}},
-        {"nan", {}},  {"inf", {}},  {"0x10", {}},    {"", {}},     {"1s", {}},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(parseSeconds(c.text), c.seconds) << c.text;
+    expectReadings<double>(parseSeconds, {{"0.5", 0.5},
+                                          {"10", 10.0},
+                                          {"1e3", 1000.0},
+                                          {"-2", -2.0},
+                                          {"1e400", {}},
+                                          {"nan", {}},
+                                          {"inf", {}},
+                                          {"0x10", {}},
+                                          {"", {}},
+                                          {"1s", {}}});
 }
 
 TEST(WideText, RoundTripsEveryPlaneAndReplacesWhatIsNotText)
