@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -17,23 +18,34 @@ namespace qvtest {
 constexpr std::chrono::seconds kWatchdogDeadline{60};
 
 // Runs body on a thread of its own and waits for it at most deadline. A body still running then
-// cannot be stopped, and whatever it holds cannot be freed, so the program reports the hang and
-// ends at once with a failure.
-template <typename Body>
-void finishesWithin(Body&& body, const char* what,
-                    std::chrono::milliseconds deadline = kWatchdogDeadline)
+// cannot be stopped, and whatever it holds cannot be freed, so the program reports the hang with
+// the text that report() makes at that moment (what still runs, say) and ends at once with a
+// failure.
+template <typename Body, typename Report>
+void finishesWithinOrReport(Body&& body, Report&& report,
+                            std::chrono::milliseconds deadline = kWatchdogDeadline)
 {
     std::packaged_task<void()> task(std::forward<Body>(body));
     std::future<void> done = task.get_future();
     std::thread runner(std::move(task));
     if (done.wait_for(deadline) != std::future_status::ready) {
-        std::fprintf(stderr, "watchdog: %s did not return within %lld ms\n", what,
+        const std::string what = report();
+        std::fprintf(stderr, "watchdog: %s did not return within %lld ms\n", what.c_str(),
                      static_cast<long long>(deadline.count()));
         std::fflush(stderr);
         std::_Exit(1);
     }
     runner.join();
     done.get();
+}
+
+// The same with a fixed name for what hung.
+template <typename Body>
+void finishesWithin(Body&& body, const char* what,
+                    std::chrono::milliseconds deadline = kWatchdogDeadline)
+{
+    finishesWithinOrReport(
+        std::forward<Body>(body), [what] { return std::string(what); }, deadline);
 }
 
 } // namespace qvtest
