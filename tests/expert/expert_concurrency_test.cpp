@@ -48,6 +48,8 @@ constexpr int kLifecycleRounds = 80;
 constexpr int kSinkSwaps = 20000;
 constexpr int kHostRounds = 200000;
 constexpr std::chrono::seconds kStressTime{3};
+// Deferred requests whose notices have not arrived yet, at most.
+constexpr long kOutstanding = 32;
 
 constexpr uint32_t kChassis = 1;
 // A switchbox outside the chassis that changes: its chassis text is its own and stays.
@@ -78,6 +80,12 @@ public:
                                   [&] { return m_counts[name] >= count; });
     }
 
+    std::size_t count(const Wide& name)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_counts.find(name);
+        return found != m_counts.end() ? found->second : 0;
+    }
     std::map<Wide, std::size_t> counts()
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -88,6 +96,17 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return m_strays;
     }
+    // A bag of a named item that its sink could not read.
+    void recordUnreadable()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_unreadable;
+    }
+    std::size_t unreadable()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_unreadable;
+    }
 
 private:
     IcxSysExpert* const m_sender;
@@ -95,23 +114,35 @@ private:
     std::condition_variable m_changed;
     std::map<Wide, std::size_t> m_counts;
     std::size_t m_strays = 0;
+    std::size_t m_unreadable = 0;
 };
 
-// A host's sink that reads every notice into the tally.
+// A host's sink that reads every notice into the tally; one that reads bags also fetches the bag
+// of every item named, through the sender, on the delivering thread, as a host that refreshes
+// its view of a changed item does.
 class TallySink final : public HostObject<IcxSysNotificationSink> {
 public:
-    explicit TallySink(NoticeTally& tally) : m_tally(tally) {}
+    TallySink(NoticeTally& tally, bool readBags) : m_tally(tally), m_readBags(readBags) {}
 
     STDMETHODIMP Notify(IcxSysExpert* sender, uint32_t kind,
                         IcxSysEnumStringList* names) noexcept override
     {
-        m_tally.record(sender, kind,
-                       names != nullptr ? cachetest::readAll(names) : std::vector<Wide>{});
+        const std::vector<Wide> read =
+            names != nullptr ? cachetest::readAll(names) : std::vector<Wide>{};
+        for (const Wide& name : read) {
+            if (!m_readBags || sender == nullptr) break;
+            CQVComPtr<IcxSysPropertyBag> bag;
+            if (sender->GetItemPropertyBag(name.c_str(), bag.Put()) != S_OK ||
+                textOf(bag.Get(), kPropName) != std::string(name.begin(), name.end()))
+                m_tally.recordUnreadable();
+        }
+        m_tally.record(sender, kind, read);
         return S_OK;
     }
 
 private:
     NoticeTally& m_tally;
+    const bool m_readBags;
 };
 
 // The threads of a run, each under a name, and which of them still run: what the watchdog names
@@ -216,7 +247,13 @@ protected:
                 break;
             }
             case 3: {
-                // Deferred: answered pending, and a change notice follows for each.
+                // Deferred: answered pending, and a change notice follows for each. Like a host
+                // that waits for the notices of its requests, the threads ask again only while
+                // few are outstanding, so that the queue of notices stays short.
+                const long delivered = static_cast<long>(m_tally.count(kSteadySwitchbox));
+                if (static_cast<long>(m_deferredRequests.load()) - delivered >= kOutstanding) {
+                    break;
+                }
                 const uint32_t tag = kPropChassisText;
                 IcxSysPropertyBag* bag = nullptr;
                 ASSERT_EQ(expert.GetItemAttributes(kSteadySwitchbox, 1, &tag, TRUE, &bag),
@@ -295,25 +332,53 @@ protected:
         }
     }
 
-    // A second adapter of the same library, brought up, asked and shut down round after round.
+    // A second adapter of the same library, brought up, asked and shut down round after round,
+    // with a sink of its own and a deferred update still queued or running as it goes down: the
+    // chassis changes and the deferred updates may notify it while it serves, and nothing
+    // reaches its sink once Shutdown has returned.
     void cycleASecondAdapter()
     {
-        Faces second(newExpert());
+        CQVComPtr<IcxSysExpert> adapter = newExpert();
+        NoticeTally tally(adapter.Get());
+        TallySink sink(tally, false); // outlives every reference the adapter may hold
+        Faces second(adapter);
+        adapter.Reset();
+        std::size_t noticesAtShutdown = 0;
         for (int round = 1; round <= kLifecycleRounds && !timeIsUp(); ++round) {
             ASSERT_EQ(second.expert->Initialize(), S_OK) << "round " << round;
+            ASSERT_EQ(total(tally), noticesAtShutdown)
+                << "a notice after Shutdown, round " << round;
+            ASSERT_EQ(second.plugPlay->SetNotificationSink(&sink), S_OK);
             ASSERT_EQ(itemNames(second.expert.Get()), kItems);
             const CQVComPtr<IcxSysPropertyBag> bag = bagOf(second.expert.Get(), kKx16);
             ASSERT_EQ(textOf(bag.Get(), kPropName), "KX16-0");
             // The same card opened on this expert's session of the driver as well.
             ASSERT_EQ(second.diagnostic->RunDiagnostic(kKx16, 0, nullptr), S_OK);
+            const uint32_t tag = kPropChassisText;
+            IcxSysPropertyBag* pending = nullptr;
+            ASSERT_EQ(second.expert->GetItemAttributes(kSteadySwitchbox, 1, &tag, TRUE, &pending),
+                      CX_E_REFRESH_PENDING);
             ASSERT_EQ(second.expert->Shutdown(), S_OK);
+            noticesAtShutdown = total(tally);
             m_lifecycles = round;
         }
+        EXPECT_EQ(tally.strays(), 0u);
+        second.release();
+        EXPECT_EQ(total(tally), noticesAtShutdown) << "a notice after the last Shutdown";
+        EXPECT_EQ(sink.references(), 1u);
+    }
+
+    static std::size_t total(NoticeTally& tally)
+    {
+        std::size_t notices = 0;
+        for (const auto& [name, count] : tally.counts())
+            notices += count;
+        return notices;
     }
 
     Faces m_faces{newExpert()};
     NoticeTally m_tally{m_faces.expert.Get()};
-    TallySink m_sinks[2] = {TallySink(m_tally), TallySink(m_tally)};
+    TallySink m_sinks[2] = {TallySink(m_tally, true), TallySink(m_tally, true)};
     std::chrono::steady_clock::time_point m_started;
     std::atomic<bool> m_streamsEnded{false};
     std::atomic<std::size_t> m_deferredRequests{0};
@@ -358,6 +423,7 @@ TEST_F(ExpertConcurrencyTest, HostsQueryWhileTheChassisTheSinkTheFirmwareAndASec
     std::erase_if(counts, [](const auto& entry) { return entry.second == 0; });
     EXPECT_EQ(counts, expected);
     EXPECT_EQ(m_tally.strays(), 0u);
+    EXPECT_EQ(m_tally.unreadable(), 0u);
     EXPECT_EQ(m_sinks[0].references(), 1u);
     EXPECT_EQ(m_sinks[1].references(), 1u);
     expectNothingLeft();
