@@ -165,14 +165,14 @@ public:
     }
 
     // Joins every thread; a hang ends the program with the names of those still running.
-    void joinAll()
+    void joinAll(std::chrono::milliseconds deadline = qvtest::kWatchdogDeadline)
     {
         qvtest::finishesWithinOrReport(
             [this] {
                 for (std::thread& thread : m_threads)
                     thread.join();
             },
-            [this] { return "the threads " + stillRunning(); });
+            [this] { return "the threads " + stillRunning(); }, deadline);
         m_threads.clear();
     }
 
@@ -399,7 +399,9 @@ TEST_F(ExpertConcurrencyTest, HostsQueryWhileTheChassisTheSinkTheFirmwareAndASec
     streams.start("sink swaps", [this] { swapSinks(); });
     streams.start("firmware updates", [this] { updateTheFirmware(); });
     streams.start("second adapter", [this] { cycleASecondAdapter(); });
-    streams.joinAll();
+    // A stream's own waits are bounded by the watchdog's deadline and fail the test with what
+    // did not arrive; only a stream that hangs beyond them ends the program.
+    streams.joinAll(kStressTime + 2 * qvtest::kWatchdogDeadline);
     m_streamsEnded = true;
     hosts.joinAll();
 
