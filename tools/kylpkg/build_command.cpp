@@ -1,6 +1,6 @@
 #include "commands.h"
 #include "file_bytes.h"
-#include "image_spec.h"
+#include "image_argument.h"
 #include "package_writer.h"
 
 #include <ostream>
@@ -41,22 +41,22 @@ eExitCode runBuild(const tBuildOptions& options, std::ostream& out, std::ostream
     package.models = options.models;
     package.version = options.version;
     for (const std::string& argument : options.images) {
-        tImageSpec spec;
+        tImageArgument given;
         std::string error;
-        if (!parseImageSpec(argument, spec, error)) {
+        if (!parseImageArgument(argument, given, error)) {
             err << kCommand << "--image " << error << '\n';
             return kExitUsage;
         }
         tPackageImage image;
-        image.target = spec.target;
-        image.version = spec.version;
-        if (!readFileBytes(spec.file, image.bytes, error)) {
-            err << kCommand << "--image '" << argument << "': cannot read '" << spec.file
+        image.target = given.target;
+        image.version = given.version;
+        if (!readFileBytes(given.file, image.bytes, error)) {
+            err << kCommand << "--image '" << argument << "': cannot read '" << given.file
                 << "': " << error << '\n';
             return kExitFile;
         }
         if (image.bytes.empty()) {
-            err << kCommand << "--image '" << argument << "': '" << spec.file
+            err << kCommand << "--image '" << argument << "': '" << given.file
                 << "' is empty, and a block needs at least one byte\n";
             return kExitUsage;
         }

@@ -1,4 +1,4 @@
-#include "image_spec.h"
+#include "image_argument.h"
 
 #include "deps/firmwareImageUtils/version_text.h"
 
@@ -40,7 +40,7 @@ bool isImageVersion(const std::string& text)
     return isPackageVersion(text);
 }
 
-bool parseImageSpec(const std::string& argument, tImageSpec& spec, std::string& error)
+bool parseImageArgument(const std::string& argument, tImageArgument& image, std::string& error)
 {
     const std::size_t first = argument.find(':');
     const std::size_t second = first == std::string::npos ? first : argument.find(':', first + 1);
@@ -51,7 +51,7 @@ bool parseImageSpec(const std::string& argument, tImageSpec& spec, std::string& 
     const std::string target = argument.substr(0, first);
     const std::string version = argument.substr(first + 1, second - first - 1);
     const std::string file = argument.substr(second + 1);
-    if (!isPlainNumber(target, spec.target)) {
+    if (!isPlainNumber(target, image.target)) {
         error = "'" + argument + "': the target '" + target + "' is not a number from 0 to " +
                 std::to_string(kLargestNumber);
         return false;
@@ -66,8 +66,8 @@ bool parseImageSpec(const std::string& argument, tImageSpec& spec, std::string& 
         error = "'" + argument + "' names no file";
         return false;
     }
-    spec.version = version;
-    spec.file = file;
+    image.version = version;
+    image.file = file;
     return true;
 }
 
