@@ -17,7 +17,8 @@
 
 #include <qvkylcfe/cxresult.h>
 
-#include <chrono>
+#include <watchdog.h>
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -26,8 +27,6 @@
 
 namespace devicetest {
 namespace {
-
-constexpr auto kDeadline = std::chrono::milliseconds(driver_test::kDeadlineMs);
 
 // A plain host card with a two-entry list, and the attributes it was given.
 const Attributes kHostCard = {
@@ -293,13 +292,16 @@ TEST_F(DeviceBaseTest, ThreadsBuildingOneItemAtOnceBuildItOnce)
     for (int round = 0; round < kRounds; ++round) {
         const confixcpp::ItemHandle item = hostCard("HostCard-3");
         qvkylsim_resetCallCounts();
-        std::vector<std::future<void>> builds;
-        for (int t = 0; t < 3; ++t)
-            builds.push_back(std::async(std::launch::async, [item] { item->BuildProperties(); }));
-        for (std::future<void>& build : builds) {
-            ASSERT_EQ(build.wait_for(kDeadline), std::future_status::ready);
-            build.get();
-        }
+        qvtest::finishesWithin(
+            [&item] {
+                std::vector<std::future<void>> builds;
+                for (int t = 0; t < 3; ++t)
+                    builds.push_back(
+                        std::async(std::launch::async, [item] { item->BuildProperties(); }));
+                for (std::future<void>& build : builds)
+                    build.get();
+            },
+            "three builds of one item");
         EXPECT_EQ(linkManagerReads(), oneBuild) << "round " << round;
         expectContents(contentsOf(static_cast<iKylDevice&>(*item)), builtHostCard(kHostCard));
     }

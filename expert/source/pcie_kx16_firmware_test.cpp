@@ -761,8 +761,7 @@ TEST_F(FirmwareUpdateTest, ReleasingTheItemDuringAnUpdateWaitsUntilItsThreadHasE
     EXPECT_NE(destruction.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
     EXPECT_FALSE(destroyed) << "gone while its update waits in a load";
     EXPECT_EQ(qvkylsim_releaseCalls(kLoad), QVKYLSIM_OK);
-    ASSERT_EQ(destruction.wait_for(kDeadline), std::future_status::ready);
-    destruction.get();
+    qvtest::finishesWithin([&] { destruction.get(); }, "the destruction of the updating item");
 
     EXPECT_EQ(firmwareLog(), with(kBothLoaded, applied(0, 2)));
     EXPECT_EQ(openCounts().cabledPcieDeviceOpens, 0u);
