@@ -117,8 +117,10 @@ benchmark_smoke() {
         name=$(basename "$bench")
         output="$root/build/release/$name.log"
         ran=$((ran + 1))
-        # Google Benchmark itself answers 0 whatever a run reported: its error line counts too.
-        if "$bench" --benchmark_min_time=0 >"$output" 2>&1 && ! grep -q 'ERROR OCCURRED' "$output"; then
+        # Google Benchmark itself answers 0 whatever a run reported: its error line counts too, and
+        # so does a call the simulated driver libraries saw break the driver contract.
+        if "$bench" --benchmark_min_time=0 >"$output" 2>&1 &&
+            ! grep -q -e 'ERROR OCCURRED' -e 'qvkylsim: driver contract broken' "$output"; then
             echo "$name: ran"
         else
             echo "$name: FAILED (log in build/release/$name.log)"

@@ -23,6 +23,12 @@ string(REPLACE "\r\n" "\n" stderr "${stderr}")
 string(REPLACE "\r" "<CR>" stdout "${stdout}")
 
 set(failures "")
+# The simulated driver libraries write every call that breaks the driver contract to standard
+# error; whatever else the test expects there, such a call fails it.
+string(REGEX MATCHALL "qvkylsim: driver contract broken: [^\n]*" breaches "${stderr}")
+foreach(breach IN LISTS breaches)
+    string(APPEND failures "${breach}\n")
+endforeach()
 if(NOT exit_code STREQUAL EXPECT_EXIT)
     string(APPEND failures "exit code ${exit_code}, expected ${EXPECT_EXIT}\n")
 endif()

@@ -11,6 +11,7 @@
 
 #include "confixcpp/com_ptr.h"
 #include "confixcpp/testing/test_binary_image.h"
+#include "qvkylsim/control.h"
 
 #include <qvkylcfe/qvkylcfe.h>
 
@@ -329,6 +330,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     default:
         unsupported(h, name, flags);
         break;
+    }
+    // Whatever the host passed, the expert keeps to the driver contract.
+    if (qvkylsim_getContractBreachCount() != 0) {
+        char breach[512] = "";
+        qvkylsim_getContractBreach(0, breach, sizeof breach);
+        std::fprintf(stderr, "a driver call broke the driver contract: %s\n", breach);
+        std::abort();
     }
     return 0;
 }

@@ -20,29 +20,34 @@ int32_t inSession(DriverFunction function, const CallArguments& arguments, uint3
                   Body body) noexcept
 {
     return answerStatus(function, arguments, kPciBrdErrInternal, [&](DriverCall& call) -> int32_t {
-        OpenCounts<uint32_t>* opens = call.system().bridgeSessions().find(session);
+        OpenCounts<uint32_t>* opens = call.openSession(call.system().bridgeSessions(), session);
         if (opens == nullptr) return kPciBrdErrInvalidSession;
         return body(call, *opens);
     });
 }
 
-// Runs body(call, bridge) for a known bridge of an open session.
+// Runs body(call, bridge) for a known bridge of an open session. A handle that was never given
+// out (0, say) breaks the contract; one whose bridge has gone since does not, and neither does the
+// library's own "no bridge", which a caller may hand back after a lookup found nothing.
 template <typename Body>
 int32_t onBridge(DriverFunction function, const CallArguments& arguments, uint32_t session,
                  uint32_t handle, Body body) noexcept
 {
-    return inSession(function, arguments, session,
-                     [&](DriverCall& call, OpenCounts<uint32_t>& opens) -> int32_t {
-                         Bridge* bridge = call.topology().findBridge(handle);
-                         if (bridge == nullptr) return kPciBrdErrInvalidBridge;
-                         return body(call, *bridge, opens);
-                     });
+    return inSession(
+        function, arguments, session,
+        [&](DriverCall& call, OpenCounts<uint32_t>& opens) -> int32_t {
+            if (handle != kInvalidBridgeHandle && !call.system().issuedBridgeHandle(handle))
+                call.breach("bridge handle " + hexText(handle) + " was never given out");
+            Bridge* bridge = call.topology().findBridge(handle);
+            if (bridge == nullptr) return kPciBrdErrInvalidBridge;
+            return body(call, *bridge, opens);
+        });
 }
 
 // Writes the first bridge matching, or answers not found leaving the output alone.
 template <typename Match> int32_t lookUp(DriverCall& call, uint32_t* bridge, Match match)
 {
-    if (bridge == nullptr) return kPciBrdErrInvalidParam;
+    if (!call.requirePointer(bridge, "bridge")) return kPciBrdErrInvalidParam;
     for (const Bridge& candidate : call.topology().bridges) {
         if (match(candidate)) {
             *bridge = candidate.handle;
@@ -64,7 +69,12 @@ int32_t openSession(uint32_t options, uint32_t* session) noexcept
 {
     return answerStatus(F::QvPciBrd_OpenSession, callArguments(options), kPciBrdErrInternal,
                         [&](DriverCall& call) {
-                            if (session == nullptr || options != 0) return kPciBrdErrInvalidParam;
+                            if (!call.requirePointer(session, "session"))
+                                return kPciBrdErrInvalidParam;
+                            if (options != 0) {
+                                call.breach("options must be 0");
+                                return kPciBrdErrInvalidParam;
+                            }
                             *session = call.system().bridgeSessions().open();
                             return 0;
                         });
@@ -74,9 +84,12 @@ int32_t closeSession(uint32_t session) noexcept
 {
     return answerStatus(F::QvPciBrd_CloseSession, callArguments(session), kPciBrdErrInternal,
                         [&](DriverCall& call) {
-                            return call.system().bridgeSessions().close(session)
-                                       ? 0
-                                       : kPciBrdErrInvalidSession;
+                            if (call.openSession(call.system().bridgeSessions(), session) ==
+                                nullptr)
+                                return kPciBrdErrInvalidSession;
+                            call.breachIfSessionBusy(session);
+                            call.system().bridgeSessions().close(session);
+                            return 0;
                         });
 }
 
@@ -88,7 +101,7 @@ int32_t findBridgesByPciIds(uint32_t session, uint32_t vendor, uint32_t device,
         F::QvPciBrd_FindBridgesByPciIds,
         callArguments(session, vendor, device, subsystemVendor, subsystem), session,
         [&](DriverCall& call, auto&) {
-            if (count == nullptr) return kPciBrdErrInvalidParam;
+            if (!call.requirePointer(count, "count")) return kPciBrdErrInvalidParam;
             const std::array<uint32_t, 4> ids{vendor, device, subsystemVendor, subsystem};
             auto found = bridgesWhere(call, [&](const Bridge& b) { return b.ids == ids; });
             return answerList(call, std::move(found), bridges, count, kListAnswers,
@@ -111,7 +124,8 @@ int32_t findBridgeBySlotPath(uint32_t session, const char* slotPath, uint32_t* b
 {
     return inSession(F::QvPciBrd_FindBridgeBySlotPath, callArguments(session).withText(slotPath),
                      session, [&](DriverCall& call, auto&) {
-                         if (slotPath == nullptr) return kPciBrdErrInvalidParam;
+                         if (!call.requirePointer(slotPath, "slot path"))
+                             return kPciBrdErrInvalidParam;
                          const std::optional<SlotPath> path = parseSlotPath(slotPath);
                          if (!path) return kPciBrdErrInvalidParam;
                          return lookUp(call, bridge,
@@ -143,7 +157,7 @@ int32_t getBridgeChildren(uint32_t session, uint32_t handle, uint32_t* bridges,
 {
     return onBridge(F::QvPciBrd_GetBridgeChildren, callArguments(session, handle), session, handle,
                     [&](DriverCall& call, Bridge& bridge, auto&) {
-                        if (count == nullptr) return kPciBrdErrInvalidParam;
+                        if (!call.requirePointer(count, "count")) return kPciBrdErrInvalidParam;
                         const SlotPath parentPath = bridge.path;
                         auto found = bridgesWhere(
                             call, [&](const Bridge& b) { return b.path.parent() == parentPath; });
@@ -156,7 +170,7 @@ int32_t getBusChildren(uint32_t session, uint8_t bus, uint32_t* bridges, uint32_
 {
     return inSession(F::QvPciBrd_GetBusChildren, callArguments(session, bus), session,
                      [&](DriverCall& call, auto&) {
-                         if (count == nullptr) return kPciBrdErrInvalidParam;
+                         if (!call.requirePointer(count, "count")) return kPciBrdErrInvalidParam;
                          auto found =
                              bridgesWhere(call, [&](const Bridge& b) { return b.bus == bus; });
                          return answerList(call, std::move(found), bridges, count, kListAnswers,
@@ -168,7 +182,7 @@ int32_t getRootBuses(uint32_t session, uint8_t* buses, uint32_t* count) noexcept
 {
     return inSession(F::QvPciBrd_GetRootBuses, callArguments(session), session,
                      [&](DriverCall& call, auto&) {
-                         if (count == nullptr) return kPciBrdErrInvalidParam;
+                         if (!call.requirePointer(count, "count")) return kPciBrdErrInvalidParam;
                          std::set<uint8_t> roots;
                          for (const Bridge& bridge : call.topology().bridges)
                              roots.insert(bridge.path.root);
@@ -181,8 +195,10 @@ int32_t getBridgeAddress(uint32_t session, uint32_t handle, uint8_t* bus, uint8_
                          uint8_t* function) noexcept
 {
     return onBridge(F::QvPciBrd_GetBridgeAddress, callArguments(session, handle), session, handle,
-                    [&](DriverCall&, Bridge& bridge, auto&) {
-                        if (bus == nullptr || device == nullptr || function == nullptr)
+                    [&](DriverCall& call, Bridge& bridge, auto&) {
+                        if (!call.requirePointer(bus, "bus") ||
+                            !call.requirePointer(device, "device") ||
+                            !call.requirePointer(function, "function"))
                             return kPciBrdErrInvalidParam;
                         *bus = bridge.bus;
                         *device = bridge.device;
@@ -195,7 +211,7 @@ int32_t getBridgeSlotPath(uint32_t session, uint32_t handle, char* text, uint32_
 {
     return onBridge(F::QvPciBrd_GetBridgeSlotPath, callArguments(session, handle), session, handle,
                     [&](DriverCall& call, Bridge& bridge, auto&) {
-                        if (size == nullptr) return kPciBrdErrInvalidParam;
+                        if (!call.requirePointer(size, "size")) return kPciBrdErrInvalidParam;
                         return answerSizedText(call, bridge.path.text(), text, size,
                                                kPciBrdErrBufferTooSmall);
                     });
@@ -205,9 +221,11 @@ int32_t getBridgeIds(uint32_t session, uint32_t handle, uint32_t* vendor, uint32
                      uint32_t* subsystemVendor, uint32_t* subsystem) noexcept
 {
     return onBridge(F::QvPciBrd_GetBridgeIds, callArguments(session, handle), session, handle,
-                    [&](DriverCall&, Bridge& bridge, auto&) {
-                        if (vendor == nullptr || device == nullptr || subsystemVendor == nullptr ||
-                            subsystem == nullptr)
+                    [&](DriverCall& call, Bridge& bridge, auto&) {
+                        if (!call.requirePointer(vendor, "vendor") ||
+                            !call.requirePointer(device, "device") ||
+                            !call.requirePointer(subsystemVendor, "subsystem vendor") ||
+                            !call.requirePointer(subsystem, "subsystem"))
                             return kPciBrdErrInvalidParam;
                         *vendor = bridge.ids[0];
                         *device = bridge.ids[1];
@@ -231,8 +249,8 @@ int32_t getAttributeU32(uint32_t session, uint32_t handle, uint32_t attribute,
                         uint32_t* value) noexcept
 {
     return onBridge(F::QvPciBrd_GetAttributeU32, callArguments(session, handle, attribute), session,
-                    handle, [&](DriverCall&, Bridge& bridge, auto&) {
-                        if (value == nullptr) return kPciBrdErrInvalidParam;
+                    handle, [&](DriverCall& call, Bridge& bridge, auto&) {
+                        if (!call.requirePointer(value, "value")) return kPciBrdErrInvalidParam;
                         const auto found = bridge.attributes.find(attribute);
                         if (found == bridge.attributes.end()) return kPciBrdErrNotFound;
                         *value = found->second;
@@ -252,9 +270,13 @@ int32_t openBridge(uint32_t session, uint32_t handle) noexcept
 int32_t closeBridge(uint32_t session, uint32_t handle) noexcept
 {
     return onBridge(F::QvPciBrd_CloseBridge, callArguments(session, handle), session, handle,
-                    [&](DriverCall&, Bridge&, OpenCounts<uint32_t>& opens) {
+                    [&](DriverCall& call, Bridge&, OpenCounts<uint32_t>& opens) {
                         const auto open = opens.find(handle);
-                        if (open == opens.end()) return kPciBrdErrBridgeNotOpen;
+                        if (open == opens.end()) {
+                            call.breach("bridge " + hexText(handle) +
+                                        " is not open in the session");
+                            return kPciBrdErrBridgeNotOpen;
+                        }
                         if (--open->second == 0) opens.erase(open);
                         return 0;
                     });

@@ -51,6 +51,8 @@ TEST_F(BridgeLibraryTest, SessionsMustBeOpen)
     uint32_t bridge = 0;
     EXPECT_EQ(QvPciBrd_FindBridgeBySlotPath(other, "MR00:1C,00", &bridge),
               kPciBrdErrInvalidSession);
+    expectContractBreaches({"QvPciBrd_OpenSession(0x3): options must be 0",
+                            "QvPciBrd_CloseSession(0x", "QvPciBrd_FindBridgeBySlotPath(0x"});
 }
 
 TEST_F(BridgeLibraryTest, SlotPathLookups)
@@ -78,6 +80,7 @@ TEST_F(BridgeLibraryTest, SlotPathLookups)
     }
     uint32_t bridge = 0;
     EXPECT_EQ(QvPciBrd_FindBridgeBySlotPath(session(), nullptr, &bridge), kPciBrdErrInvalidParam);
+    expectContractBreaches({"slot path is null"});
 }
 
 TEST_F(BridgeLibraryTest, AddressesParentsAndIdentifiers)
@@ -155,6 +158,7 @@ TEST_F(BridgeLibraryTest, ListsFollowTheSizeQueryProtocol)
             EXPECT_NE(bridge, 0u) << c.what;
         EXPECT_EQ(c.fetch(bridges.data(), nullptr), kPciBrdErrInvalidParam) << c.what;
     }
+    expectContractBreaches({"count is null", "count is null", "count is null"});
 
     uint32_t count = 0;
     EXPECT_EQ(QvPciBrd_GetRootBuses(session(), nullptr, &count), kPciBrdErrBufferTooSmall);
@@ -173,6 +177,7 @@ TEST_F(BridgeLibraryTest, SlotPathTextFollowsTheSizeQueryProtocol)
     EXPECT_EQ(QvPciBrd_GetBridgeSlotPath(session(), bridge, text, &size), kPciBrdErrBufferTooSmall);
     EXPECT_EQ(size, 11u);
     EXPECT_EQ(QvPciBrd_GetBridgeSlotPath(session(), bridge, text, nullptr), kPciBrdErrInvalidParam);
+    expectContractBreaches({"size is null"});
 }
 
 TEST_F(BridgeLibraryTest, SlotPathTextMisbehaviour)
@@ -249,6 +254,7 @@ TEST_F(BridgeLibraryTest, AttributesAndOpens)
     EXPECT_EQ(QvPciBrd_EepromUpdate(session(), bridge, 1, 2, 3, 4, 5, nullptr), 0);
     EXPECT_EQ(QvPciBrd_EepromUpdate(session(), kInvalidBridgeHandle, 1, 2, 3, 4, 5, nullptr),
               kPciBrdErrInvalidBridge);
+    expectContractBreaches({"CloseBridge(0x", "CloseBridge(0x"});
 }
 
 } // namespace

@@ -26,14 +26,34 @@ int32_t inSession(DriverFunction function, const CallArguments& arguments, uint3
     return answerStatus(
         function, arguments, kCabledPcieErrInternal,
         [&](DriverCall& call) -> int32_t {
-            OpenCounts<uint16_t>* opens = call.system().cabledSessions().find(session);
+            OpenCounts<uint16_t>* opens = call.openSession(call.system().cabledSessions(), session);
             if (opens == nullptr) return kCabledPcieErrInvalidSession;
             return body(call, *opens);
         },
         after);
 }
 
-// Runs body(call, card) for a card that is open in the session.
+// Whether a call under way works on card id in session.
+bool usesCard(const InFlightMark& call, uint64_t session, uint16_t id)
+{
+    const CallArguments& arguments = call.arguments();
+    switch (call.function()) {
+    case F::CabledPcie_OpenDeviceByDeviceIdentifier:
+    case F::CabledPcie_LoadFirmwareImage:
+    case F::CabledPcie_GetAttributeUTF8:
+    case F::CabledPcie_GetAttributeU32:
+    case F::CabledPcie_SetAttributeUTF8:
+    case F::CabledPcie_SetAttributeU32:
+        return arguments.values[0] == session && arguments.values[1] == id;
+    case F::CabledPcie_ApplyFirmware:
+        return arguments.values[0] == session && arguments.values[2] == id;
+    default:
+        return false;
+    }
+}
+
+// Runs body(call, card) for a card that is open in the session. A card that is there but not
+// open in the session breaks the contract; one that has gone since it was opened does not.
 template <typename Body, typename After = NothingAfter>
 int32_t onOpenCard(DriverFunction function, const CallArguments& arguments, uint32_t session,
                    uint16_t id, Body body, After after = {}) noexcept
@@ -43,7 +63,10 @@ int32_t onOpenCard(DriverFunction function, const CallArguments& arguments, uint
         [&](DriverCall& call, OpenCounts<uint16_t>& opens) -> int32_t {
             CabledPcieCard* card = call.topology().findCard(id);
             if (card == nullptr) return kCabledPcieErrNoDevice;
-            if (opens.count(id) == 0) return kCabledPcieErrDeviceNotOpen;
+            if (opens.count(id) == 0) {
+                call.breach("card " + hexText(id) + " is not open in the session");
+                return kCabledPcieErrDeviceNotOpen;
+            }
             return body(call, *card);
         },
         after);
@@ -53,7 +76,8 @@ int32_t openSession(uint32_t* session) noexcept
 {
     return answerStatus(F::CabledPcie_OpenSession, callArguments(), kCabledPcieErrInternal,
                         [&](DriverCall& call) {
-                            if (session == nullptr) return kCabledPcieErrInvalidParam;
+                            if (!call.requirePointer(session, "session"))
+                                return kCabledPcieErrInvalidParam;
                             *session = call.system().cabledSessions().open();
                             return 0;
                         });
@@ -63,9 +87,12 @@ int32_t closeSession(uint32_t session) noexcept
 {
     return answerStatus(F::CabledPcie_CloseSession, callArguments(session), kCabledPcieErrInternal,
                         [&](DriverCall& call) {
-                            return call.system().cabledSessions().close(session)
-                                       ? 0
-                                       : kCabledPcieErrInvalidSession;
+                            if (call.openSession(call.system().cabledSessions(), session) ==
+                                nullptr)
+                                return kCabledPcieErrInvalidSession;
+                            call.breachIfSessionBusy(session);
+                            call.system().cabledSessions().close(session);
+                            return 0;
                         });
 }
 
@@ -73,7 +100,8 @@ int32_t getDevices(uint32_t session, uint16_t* ids, uint32_t* count) noexcept
 {
     return inSession(F::CabledPcie_GetDevices, callArguments(session), session,
                      [&](DriverCall& call, auto&) {
-                         if (count == nullptr) return kCabledPcieErrInvalidParam;
+                         if (!call.requirePointer(count, "count"))
+                             return kCabledPcieErrInvalidParam;
                          std::vector<uint16_t> all;
                          for (const CabledPcieCard& card : call.topology().cards)
                              all.push_back(*card.id);
@@ -90,7 +118,7 @@ int32_t openDeviceByPciLocation(uint32_t session, uint8_t bus, uint8_t device, u
     return inSession(
         F::CabledPcie_OpenDeviceByPciLocation, callArguments(session, bus, device, function),
         session, [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
-            if (id == nullptr) return kCabledPcieErrInvalidParam;
+            if (!call.requirePointer(id, "id")) return kCabledPcieErrInvalidParam;
             const CabledPcieCard* card = call.topology().findCardAt(bus, device, function);
             if (card == nullptr) return kCabledPcieErrNoDevice;
             ++opens[*card->id];
@@ -112,9 +140,18 @@ int32_t openDeviceByDeviceIdentifier(uint32_t session, uint16_t id) noexcept
 int32_t closeDevice(uint32_t session, uint16_t id) noexcept
 {
     return inSession(F::CabledPcie_CloseDevice, callArguments(session, id), session,
-                     [&](DriverCall&, OpenCounts<uint16_t>& opens) {
+                     [&](DriverCall& call, OpenCounts<uint16_t>& opens) {
                          const auto open = opens.find(id);
-                         if (open == opens.end()) return kCabledPcieErrDeviceNotOpen;
+                         if (open == opens.end()) {
+                             // Opens of a card that has gone went with it.
+                             if (call.topology().findCard(id) != nullptr)
+                                 call.breach("card " + hexText(id) + " is not open in the session");
+                             return kCabledPcieErrDeviceNotOpen;
+                         }
+                         if (open->second == 1)
+                             call.breachIfBusy("card", id, [&](const InFlightMark& other) {
+                                 return usesCard(other, session, id);
+                             });
                          if (--open->second == 0) opens.erase(open);
                          return 0;
                      });
@@ -174,6 +211,8 @@ int32_t loadFirmwareImage(uint32_t session, uint16_t id, uint32_t target, uint32
         F::CabledPcie_LoadFirmwareImage, callArguments(session, id, target, version, byteCount),
         session, id,
         [&](DriverCall& call, CabledPcieCard& card) -> int32_t {
+            if (byteCount > 0 && !call.requirePointer(image, "image"))
+                return kCabledPcieErrInvalidParam;
             if (!readable) return kCabledPcieErrInvalidParam;
             const FirmwareBehaviour behaviour = card.firmware;
             call.system().holds().waitInsideWhileHeld(F::CabledPcie_LoadFirmwareImage, call.lock(),
@@ -233,7 +272,7 @@ int32_t getAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, char
 {
     return onOpenCard(F::CabledPcie_GetAttributeUTF8, callArguments(session, id, attribute),
                       session, id, [&](DriverCall& call, CabledPcieCard& card) {
-                          if (size == nullptr) return kCabledPcieErrInvalidParam;
+                          if (!call.requirePointer(size, "size")) return kCabledPcieErrInvalidParam;
                           const auto found = card.texts.find(attribute);
                           if (found == card.texts.end()) return kCabledPcieErrAttributeUnavailable;
                           return answerSizedText(call, found->second, buffer, size,
@@ -244,8 +283,9 @@ int32_t getAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, char
 int32_t getAttributeU32(uint32_t session, uint16_t id, uint32_t attribute, uint32_t* value) noexcept
 {
     return onOpenCard(F::CabledPcie_GetAttributeU32, callArguments(session, id, attribute), session,
-                      id, [&](DriverCall&, CabledPcieCard& card) {
-                          if (value == nullptr) return kCabledPcieErrInvalidParam;
+                      id, [&](DriverCall& call, CabledPcieCard& card) {
+                          if (!call.requirePointer(value, "value"))
+                              return kCabledPcieErrInvalidParam;
                           const auto found = card.numbers.find(attribute);
                           if (found == card.numbers.end())
                               return kCabledPcieErrAttributeUnavailable;
@@ -259,8 +299,9 @@ int32_t setAttributeUTF8(uint32_t session, uint16_t id, uint32_t attribute, cons
 {
     return onOpenCard(F::CabledPcie_SetAttributeUTF8,
                       callArguments(session, id, attribute, byteCount).withText(text, byteCount),
-                      session, id, [&](DriverCall&, CabledPcieCard& card) {
-                          if (text == nullptr || byteCount == 0) return kCabledPcieErrInvalidParam;
+                      session, id, [&](DriverCall& call, CabledPcieCard& card) {
+                          if (!call.requirePointer(text, "text")) return kCabledPcieErrInvalidParam;
+                          if (byteCount == 0) return kCabledPcieErrInvalidParam;
                           // Nothing past byteCount is read; the text must end inside it.
                           const void* end =
                               std::memchr(text, '\0', static_cast<std::size_t>(byteCount));

@@ -68,6 +68,8 @@ TEST_F(CabledPcieTest, SessionIsNonZeroAndListsTheCards)
     EXPECT_EQ(id, m_card);
     EXPECT_EQ(CabledPcie_OpenSession(nullptr), kCabledPcieErrInvalidParam);
     EXPECT_EQ(CabledPcie_CloseSession(0), kCabledPcieErrInvalidSession);
+    expectContractBreaches({"CabledPcie_OpenSession(): session is null",
+                            "CabledPcie_CloseSession(0x0): session 0x0 was never given out"});
 }
 
 TEST_F(CabledPcieTest, NoCardsGiveAnEmptyList)
@@ -92,6 +94,7 @@ TEST_F(CabledPcieTest, DeviceOpensAreCountedPerSession)
               kCabledPcieErrDeviceNotOpen);
     EXPECT_EQ(CabledPcie_CloseDevice(*other, m_card), kCabledPcieErrDeviceNotOpen);
     EXPECT_EQ(openCounts().cabledPcieDeviceOpens, 1u);
+    expectContractBreaches({"GetAttributeUTF8(0x", "CloseDevice(0x"});
 }
 
 TEST_F(CabledPcieTest, TextsFollowTheSizeQueryProtocol)
@@ -114,6 +117,7 @@ TEST_F(CabledPcieTest, TextsFollowTheSizeQueryProtocol)
               kCabledPcieErrAttributeUnavailable);
     EXPECT_EQ(CabledPcie_GetAttributeUTF8(session(), m_card, kTextA, buffer, nullptr),
               kCabledPcieErrInvalidParam);
+    expectContractBreaches({"size is null"});
 }
 
 TEST_F(CabledPcieTest, SetTextCountsItsNul)
@@ -223,6 +227,7 @@ TEST_F(CabledPcieTest, FailingLoadIsRecordedAndStagesNothing)
     EXPECT_EQ(qvkylsim_setFirmwareLoad(m_card, 0, 5), QVKYLSIM_E_INVALID_ARGUMENT);
     EXPECT_EQ(CabledPcie_LoadFirmwareImage(session(), m_card, 0, 1, nullptr, 1),
               kCabledPcieErrInvalidParam);
+    expectContractBreaches({"image is null"});
 }
 
 // Every load is logged with the image it was handed, whatever made it fail.
@@ -251,6 +256,7 @@ TEST_F(CabledPcieTest, EveryFailedLoadIsLogged)
          kCabledPcieErrDeviceNotOpen},
         {"no image", [] {}, session(), m_card, nullptr, kCabledPcieErrInvalidParam},
     };
+    // The last two break the driver contract, as the record shows.
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         qvkylsim_clearFirmwareEvents();
@@ -271,6 +277,7 @@ TEST_F(CabledPcieTest, EveryFailedLoadIsLogged)
         EXPECT_EQ(size, c.image != nullptr ? sizeof image : 0u);
     }
     EXPECT_EQ(CabledPcie_ApplyFirmware(session(), 0, m_card), kCabledPcieErrNothingStaged);
+    expectContractBreaches({"is not open in the session", "image is null"});
 }
 
 TEST_F(CabledPcieTest, ApplyTakesItsTimeAndMayFailKeepingTheStagedImages)

@@ -29,6 +29,7 @@ void ChassisHandles::forgetAll()
         session.closed = true;
     });
     m_handles.clear();
+    m_forgottenBelow = m_next;
 }
 
 uint32_t ChassisHandles::sessionCount() const

@@ -36,9 +36,24 @@ struct ChassisContainer {
 
 using ChassisObject = std::variant<std::shared_ptr<ChassisSession>, ChassisItem, ChassisContainer>;
 
+// What a handle stands for now.
+enum class HandleState {
+    open,
+    closed,      // issued, then closed or destroyed
+    forgotten,   // issued before the last reset, which forgot it with everything else
+    neverIssued, // the library never gave out this value
+};
+
 class ChassisHandles {
 public:
     uintptr_t add(ChassisObject object);
+
+    HandleState stateOf(uintptr_t handle) const
+    {
+        if (m_handles.count(handle) > 0) return HandleState::open;
+        if (handle < kFirst || handle >= m_next) return HandleState::neverIssued;
+        return handle < m_forgottenBelow ? HandleState::forgotten : HandleState::closed;
+    }
 
     template <typename Kind> Kind* find(uintptr_t handle)
     {
@@ -85,7 +100,9 @@ private:
         }
     }
 
-    uintptr_t m_next = 0x51500001;
+    static constexpr uintptr_t kFirst = 0x51500001;
+    uintptr_t m_next = kFirst;
+    uintptr_t m_forgottenBelow = kFirst;
     std::map<uintptr_t, ChassisObject> m_handles;
 };
 

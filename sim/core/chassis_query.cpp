@@ -36,6 +36,34 @@ LinkDevice* placedDevice(DriverCall& call, const ChassisItem& item)
     return device != nullptr && device->chassis ? device : nullptr;
 }
 
+// A handle that is not open, or open as something other than the call wants, breaks the
+// contract, unless a reset forgot it. wanted says what the call wants ("session", "item", ...).
+void breachOnHandle(DriverCall& call, uintptr_t handle, const char* wanted)
+{
+    const std::string named = "handle " + hexText(handle);
+    switch (call.system().chassisHandles().stateOf(handle)) {
+    case HandleState::open:
+        call.breach(named + " is no " + wanted);
+        break;
+    case HandleState::closed:
+        call.breach(named + " was closed");
+        break;
+    case HandleState::neverIssued:
+        call.breach(named + " was never given out");
+        break;
+    case HandleState::forgotten:
+        break;
+    }
+}
+
+// The session behind a handle, or null (a breach, as breachOnHandle says).
+const SessionRef* sessionOf(DriverCall& call, uintptr_t handle)
+{
+    const SessionRef* session = call.system().chassisHandles().find<SessionRef>(handle);
+    if (session == nullptr) breachOnHandle(call, handle, "session");
+    return session;
+}
+
 // Whether what the item stands for is still there.
 bool exists(DriverCall& call, const ChassisItem& item)
 {
@@ -53,6 +81,7 @@ ChassisItem* liveItem(DriverCall& call, uintptr_t handle, QueryFailure& failure)
 {
     ChassisItem* item = call.system().chassisHandles().find<ChassisItem>(handle);
     if (item == nullptr) {
+        breachOnHandle(call, handle, "item");
         QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open item has this handle");
         return nullptr;
     }
@@ -86,7 +115,7 @@ uintptr_t openChassisByNumber(uintptr_t session, uint32_t number, qverr::Status*
     return answerQuery<uintptr_t>(
         F::qvqpxi_openChassisByNumber, callArguments(session, number), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
-            if (call.system().chassisHandles().find<SessionRef>(session) == nullptr) {
+            if (sessionOf(call, session) == nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open session has this handle");
                 return 0;
             }
@@ -106,6 +135,7 @@ uintptr_t openSlotByNumber(uintptr_t chassis, uint32_t number, qverr::Status* st
             const ChassisItem* item = liveItem(call, chassis, failure);
             if (item == nullptr) return 0;
             if (item->kind != kQpxiKindChassis) {
+                call.breach("handle " + hexText(chassis) + " is no chassis");
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "the handle is no chassis");
                 return 0;
             }
@@ -124,7 +154,7 @@ uintptr_t openDeviceByAddr(uintptr_t session, uint64_t address, qverr::Status* s
     return answerQuery<uintptr_t>(
         F::qvqpxi_openDeviceByAddr, callArguments(session, address), status, kQpxiErrInternal,
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
-            if (call.system().chassisHandles().find<SessionRef>(session) == nullptr) {
+            if (sessionOf(call, session) == nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open session has this handle");
                 return 0;
             }
@@ -302,8 +332,10 @@ uintptr_t getItemContainer(uintptr_t handle, uint32_t kind, qverr::Status* statu
 ChassisContainer* containerOf(DriverCall& call, uintptr_t handle, QueryFailure& failure)
 {
     ChassisContainer* container = call.system().chassisHandles().find<ChassisContainer>(handle);
-    if (container == nullptr)
+    if (container == nullptr) {
+        breachOnHandle(call, handle, "container");
         QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no container has this handle");
+    }
     return container;
 }
 
@@ -344,7 +376,7 @@ uintptr_t itemIteratorNextItem(uintptr_t handle, uint64_t* iterator, qverr::Stat
         [&](DriverCall& call, QueryFailure& failure) -> uintptr_t {
             const ChassisContainer* container = containerOf(call, handle, failure);
             if (container == nullptr) return 0;
-            if (iterator == nullptr) {
+            if (!call.requirePointer(iterator, "iterator")) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidParam, "the iterator is null");
                 return 0;
             }
@@ -360,10 +392,23 @@ uintptr_t itemIteratorNextItem(uintptr_t handle, uint64_t* iterator, qverr::Stat
         });
 }
 
+// Closing a handle that a call under way on another thread still uses breaks the contract (a
+// cancel of a session's wait is the one call that may come from another thread, and it closes
+// nothing).
+void breachIfInUse(DriverCall& call, uintptr_t handle)
+{
+    call.breachIfBusy("handle", handle, [&](const InFlightMark& other) {
+        return libraryOf(other.function()) == DriverLibrary::chassisQuery &&
+               worksInSession(other.function()) && other.arguments().values[0] == handle;
+    });
+}
+
 void destroyItemContainer(uintptr_t handle) noexcept
 {
     answerNothing(F::qvqpxi_destroyItemContainer, callArguments(handle), [&](DriverCall& call) {
-        call.system().chassisHandles().remove<ChassisContainer>(handle);
+        breachIfInUse(call, handle);
+        if (!call.system().chassisHandles().remove<ChassisContainer>(handle))
+            breachOnHandle(call, handle, "container");
     });
 }
 
@@ -380,6 +425,7 @@ uintptr_t duplicate(uintptr_t handle, qverr::Status* status) noexcept
                 copy.text.clear();
                 return issue(call, std::move(copy));
             }
+            breachOnHandle(call, handle, "session or item");
             QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle,
                              "no open session or item has this handle");
             return 0;
@@ -390,12 +436,13 @@ void closeItem(uintptr_t handle) noexcept
 {
     answerNothing(F::qvqpxi_close, callArguments(handle), [&](DriverCall& call) {
         ChassisHandles& handles = call.system().chassisHandles();
+        breachIfInUse(call, handle);
         if (handles.remove<SessionRef>(handle)) {
             // A wait on a session closed from another thread must not go on.
             call.system().signal().notify_all();
             return;
         }
-        handles.remove<ChassisItem>(handle);
+        if (!handles.remove<ChassisItem>(handle)) breachOnHandle(call, handle, "session or item");
     });
 }
 
@@ -405,7 +452,7 @@ uint32_t waitForSessionInvalidation(uintptr_t handle, uint32_t timeout,
     return answerQuery<uint32_t>(
         F::qvqpxi_waitForSessionInvalidation, callArguments(handle, timeout), status,
         kQpxiErrInternal, [&](DriverCall& call, QueryFailure& failure) -> uint32_t {
-            const SessionRef* found = call.system().chassisHandles().find<SessionRef>(handle);
+            const SessionRef* found = sessionOf(call, handle);
             if (found == nullptr) {
                 QVSIM_QUERY_FAIL(failure, kQpxiErrInvalidHandle, "no open session has this handle");
                 return 0;
@@ -448,8 +495,7 @@ void cancelWaitForInvalidation(uintptr_t handle) noexcept
 {
     answerNothing(F::qvqpxi_cancelWaitForInvalidation, callArguments(handle),
                   [&](DriverCall& call) {
-                      if (const SessionRef* session =
-                              call.system().chassisHandles().find<SessionRef>(handle)) {
+                      if (const SessionRef* session = sessionOf(call, handle)) {
                           (*session)->cancelled = true;
                           call.system().signal().notify_all();
                       }

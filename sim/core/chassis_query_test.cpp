@@ -76,6 +76,8 @@ TEST_F(ChassisQueryTest, FailureGrowsTheRecordThroughItsCallbackAndKeepsItsInvar
     EXPECT_EQ(qvqpxi_openSlotByNumber(0x1234, 1, status.record()), 0u);
     EXPECT_EQ(status.status.code, kQpxiErrNotFound);
     EXPECT_EQ(status.text(), text);
+    expectContractBreaches(
+        {"qvqpxi_openSlotByNumber(0x1234, 0x1): handle 0x1234 was never given out"});
 }
 
 TEST_F(ChassisQueryTest, ExistingTextIsReplacedWithinTheRoomItHas)
@@ -107,6 +109,7 @@ TEST_F(ChassisQueryTest, RecordsThatCannotGrowGetTheCodeWithoutText)
     }
     // No record at all.
     EXPECT_EQ(qvqpxi_openChassisByNumber(m_session, 9, nullptr), 0u);
+    expectContractBreaches({"status is null"});
 }
 
 TEST_F(ChassisQueryTest, WarningRecordTakesAnError)
@@ -179,6 +182,7 @@ TEST_F(ChassisQueryTest, IterationPastTheEndAndStaleHandlesFail)
     TestStatus wrongKind;
     EXPECT_EQ(qvqpxi_getItemContainer(m_session, kQpxiContainerSlots, wrongKind.record()), 0u);
     EXPECT_EQ(wrongKind.status.code, kQpxiErrInvalidParam);
+    expectContractBreaches({"qvqpxi_ItemIterator_begin(0x"});
 }
 
 TEST_F(ChassisQueryTest, DuplicatesAreHandlesOfTheirOwn)
@@ -267,6 +271,8 @@ TEST_F(ChassisQueryTest, WaitEndsWhenItsSessionIsClosedElsewhere)
     qvqpxi_close(session);
     EXPECT_EQ(waiter.join(), 0u);
     EXPECT_EQ(waiter.code(), kQpxiErrInvalidHandle);
+    // A real library would free the session under the wait.
+    expectContractBreaches({"is closed while 1 call on it is under way"});
 }
 
 TEST_F(ChassisQueryTest, ATopologyLoadIsAChassisChange)

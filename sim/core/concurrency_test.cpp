@@ -5,6 +5,7 @@
 #include "sim_test_support.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace qvsim::test {
@@ -75,26 +76,35 @@ TEST_F(ConcurrencyTest, LibrariesAndControlFromManyThreads)
             failures.check(CabledPcie_CloseDevice(*cabled, id) == 0);
         }
     });
-    // The plug-and-play worker: waits, reopens after each invalidation, ends on cancel.
-    std::atomic<uintptr_t> workerSession{0};
+    // The plug-and-play worker: waits, reopens after each invalidation, ends on cancel. The
+    // session it waits on is replaced and closed under a lock that the canceller holds too, so
+    // that a cancel never meets a closed session.
+    std::mutex workerLock;
+    uintptr_t workerSession = 0;
+    std::atomic<bool> workerEnded{false};
     std::atomic<int> invalidations{0};
     threads.emplace_back([&] {
         TestStatus status;
-        uintptr_t session = qvqpxi_openPXISession(0, status.record());
-        workerSession = session;
+        uintptr_t session = 0;
+        {
+            const std::lock_guard<std::mutex> hold(workerLock);
+            session = workerSession = qvqpxi_openPXISession(0, status.record());
+        }
         for (;;) {
             const uint32_t flags = qvqpxi_waitForSessionInvalidation(
                 session, qvqpxi_api::kQpxiWaitForever, status.record());
             if ((flags & qvqpxi_api::kQpxiFlagCancelled) != 0 || status.status.code != 0) break;
             ++invalidations;
-            // Close the stale session first: the canceller looks only at the current one.
-            const uintptr_t fresh = qvqpxi_openPXISession(0, status.record());
-            workerSession = fresh;
+            const std::lock_guard<std::mutex> hold(workerLock);
             qvqpxi_close(session);
-            session = fresh;
+            session = workerSession = qvqpxi_openPXISession(0, status.record());
         }
-        workerSession = 0;
-        qvqpxi_close(session);
+        {
+            const std::lock_guard<std::mutex> hold(workerLock);
+            workerSession = 0;
+            qvqpxi_close(session);
+        }
+        workerEnded = true;
         failures.check(status.status.code == 0);
     });
     // The control side: changes, invalidations. It starts once the worker waits, so that the
@@ -120,8 +130,10 @@ TEST_F(ConcurrencyTest, LibrariesAndControlFromManyThreads)
 
     // The worker may be between sessions: cancel until it has ended.
     std::thread& worker = threads.back();
-    while (workerSession != 0)
-        qvqpxi_cancelWaitForInvalidation(workerSession);
+    while (!workerEnded) {
+        const std::lock_guard<std::mutex> hold(workerLock);
+        if (workerSession != 0) qvqpxi_cancelWaitForInvalidation(workerSession);
+    }
     worker.join();
 
     EXPECT_EQ(failures.count, 0);

@@ -572,3 +572,42 @@ int32_t qvkylsim_getOpenCounts(QvKylSimOpenCounts* counts)
         return QVKYLSIM_OK;
     });
 }
+
+uint64_t qvkylsim_getContractBreachCount(void)
+{
+    uint64_t count = 0;
+    control([&](SimulatedSystem& system) {
+        count = system.breaches().count();
+        return QVKYLSIM_OK;
+    });
+    return count;
+}
+
+int32_t qvkylsim_getContractBreach(size_t index, char* buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return control([&](SimulatedSystem& system) {
+        const std::string* breach = system.breaches().at(index);
+        if (breach == nullptr) return QVKYLSIM_E_NOT_FOUND;
+        const size_t copied = std::min(breach->size(), size - 1);
+        std::memcpy(buffer, breach->data(), copied);
+        buffer[copied] = '\0';
+        return QVKYLSIM_OK;
+    });
+}
+
+void qvkylsim_clearContractBreaches(void)
+{
+    control([](SimulatedSystem& system) {
+        system.breaches().clear();
+        return QVKYLSIM_OK;
+    });
+}
+
+void qvkylsim_echoContractBreaches(int32_t echo)
+{
+    control([&](SimulatedSystem& system) {
+        system.breaches().setEcho(echo != 0);
+        return QVKYLSIM_OK;
+    });
+}

@@ -79,6 +79,7 @@ TEST_F(ControlTest, InjectedWarningLetsTheCallWork)
     // A warning never hides a failure of the call itself.
     ASSERT_EQ(qvkylsim_injectStatus("kylManager_finalize", 3, 0, QVKYLSIM_ONCE), QVKYLSIM_OK);
     EXPECT_EQ(kylManager_finalize(session), kKylManErrInvalidSession);
+    expectContractBreaches({"was closed"});
 }
 
 TEST_F(ControlTest, CountsCallsPerFunction)
@@ -98,6 +99,7 @@ TEST_F(ControlTest, CountsCallsPerFunction)
     EXPECT_EQ(callCount("kylManager_finalize"), 0u);
     EXPECT_EQ(qvkylsim_waitForCallCount("kylManager_finalize", 0, 0), QVKYLSIM_OK);
     EXPECT_EQ(qvkylsim_waitForCallCount("kylManager_finalize", 1, 1), QVKYLSIM_E_TIMEOUT);
+    expectContractBreaches({"kylManager_finalize(0x0): session 0x0 was never given out"});
 }
 
 TEST_F(ControlTest, DevicesAddedChangedAndRemoved)
@@ -314,6 +316,8 @@ TEST_F(ControlTest, DriverCallHooksPairAroundEachCallAndLeaveTheCallersRecordOut
     ASSERT_EQ(qvkylsim_setDriverCallHooks(nullptr, nullptr), QVKYLSIM_OK);
     qvqpxi_close(0x5EED);
     EXPECT_EQ(t_begins, 4);
+    expectContractBreaches(
+        {"qvqpxi_waitForSessionInvalidation(0x5eed, 0x0)", "qvqpxi_close(0x5eed)"});
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "call_arguments.h"
+#include "calls_in_flight.h"
+#include "contract_breaches.h"
 #include "driver_call_hooks.h"
 #include "driver_function.h"
 #include "simulated_system.h"
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qvsim {
 
@@ -23,6 +26,8 @@ public:
     SimulatedSystem& system() noexcept { return m_system; }
     Topology& topology() noexcept { return m_system.topology(); }
     std::unique_lock<std::mutex>& lock() noexcept { return m_lock; }
+    DriverFunction function() const noexcept { return m_function; }
+    const CallArguments& arguments() const noexcept { return m_arguments; }
 
     const std::optional<InjectedStatus>& injected() const noexcept { return m_injected; }
 
@@ -40,11 +45,54 @@ public:
     // reset has forgotten the call meanwhile.
     void finish(int32_t status) noexcept;
 
+    // Records that the call breaks the driver contract, unless a reset overtook it: it then
+    // belongs to the system before the reset, whose sessions and handles are forgotten.
+    void breach(std::string_view what);
+
+    // The state of session in table when it is open; null otherwise, which is a breach unless a
+    // reset forgot the session.
+    template <typename PerSession>
+    PerSession* openSession(SessionTable<PerSession>& table, uint32_t session)
+    {
+        switch (table.stateOf(session)) {
+        case SessionState::open:
+            return table.find(session);
+        case SessionState::closed:
+            breach("session " + hexText(session) + " was closed");
+            break;
+        case SessionState::neverIssued:
+            breach("session " + hexText(session) + " was never given out");
+            break;
+        case SessionState::forgotten:
+            break;
+        }
+        return nullptr;
+    }
+
+    // For a call that closes session: a breach when other calls of its library in that session
+    // are still under way, since a real library would free what they use.
+    void breachIfSessionBusy(uint64_t session);
+
+    // The same for what closes a handle or an object inside the session: what and value name it,
+    // uses(call) tells whether a call under way uses it. Nothing is allocated unless it is busy.
+    template <typename Uses> void breachIfBusy(const char* what, uint64_t value, Uses uses)
+    {
+        const uint32_t busy = m_system.callsInFlight().countOthers(m_inFlight, uses);
+        if (busy > 0) breachOfBusy(what, value, busy);
+    }
+
+    // A breach unless pointer is set: name is the parameter the contract wants a pointer for.
+    bool requirePointer(const void* pointer, const char* name);
+
 private:
+    void breachOfBusy(const char* what, uint64_t value, uint32_t busy);
+
     SimulatedSystem& m_system;
     DriverFunction m_function;
     const CallArguments& m_arguments;
     std::unique_lock<std::mutex> m_lock;
+    // After the lock: the mark goes while the lock is still held.
+    InFlightMark m_inFlight;
     std::optional<InjectedStatus> m_injected;
     uint64_t m_epoch = 0;
 };
@@ -120,6 +168,7 @@ Result answerQuery(DriverFunction function, const CallArguments& arguments, qver
     DriverCallHookScope hooks;
     try {
         DriverCall call(function, arguments);
+        call.requirePointer(status, "status");
         try {
             const std::optional<InjectedStatus>& injected = call.injected();
             if (injected && injected->status < 0 && !injected->keepResult) {

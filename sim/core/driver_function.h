@@ -111,4 +111,25 @@ constexpr const DriverFunctionInfo& infoOf(DriverFunction function)
 // The function exported under name, if any.
 std::optional<DriverFunction> driverFunctionNamed(std::string_view name) noexcept;
 
+enum class DriverLibrary : uint8_t { linkManager, bridge, cabledPcie, chassisQuery };
+
+constexpr DriverLibrary libraryOf(DriverFunction function)
+{
+    const std::string_view name = infoOf(function).name;
+    if (name.starts_with("kylManager_")) return DriverLibrary::linkManager;
+    if (name.starts_with("QvPciBrd_")) return DriverLibrary::bridge;
+    if (name.starts_with("CabledPcie_")) return DriverLibrary::cabledPcie;
+    return DriverLibrary::chassisQuery;
+}
+
+// Whether the function's first argument is the session it works in (the handle it works on, in
+// the chassis query library): every function but the one that opens a session.
+constexpr bool worksInSession(DriverFunction function)
+{
+    return function != DriverFunction::kylManager_initialize &&
+           function != DriverFunction::QvPciBrd_OpenSession &&
+           function != DriverFunction::CabledPcie_OpenSession &&
+           function != DriverFunction::qvqpxi_openPXISession;
+}
+
 } // namespace qvsim

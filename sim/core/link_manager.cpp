@@ -17,14 +17,28 @@ constexpr uint32_t kPhantomDevice = kKylInvalidDeviceHandle;
 
 bool knownSession(DriverCall& call, uint32_t session)
 {
-    return call.system().linkSessions().find(session) != nullptr;
+    return call.openSession(call.system().linkSessions(), session) != nullptr;
+}
+
+// The device a handle names, or null; a handle that was never given out breaks the contract,
+// one whose device has gone since does not.
+LinkDevice* deviceNamed(DriverCall& call, uint32_t handle)
+{
+    if (!call.system().issuedDeviceHandle(handle))
+        call.breach("device handle " + hexText(handle) + " was never given out");
+    return call.topology().findDevice(handle);
 }
 
 int32_t initialize(uint32_t options, uint32_t* session) noexcept
 {
     return answerStatus(F::kylManager_initialize, callArguments(options), kKylManErrInternal,
                         [&](DriverCall& call) {
-                            if (session == nullptr || options != 0) return kKylManErrInvalidParam;
+                            if (!call.requirePointer(session, "session"))
+                                return kKylManErrInvalidParam;
+                            if (options != 0) {
+                                call.breach("options must be 0");
+                                return kKylManErrInvalidParam;
+                            }
                             *session = call.system().linkSessions().open();
                             return call.system().hardwarePresent() ? 0 : kKylManWarnUnavailable;
                         });
@@ -32,10 +46,13 @@ int32_t initialize(uint32_t options, uint32_t* session) noexcept
 
 int32_t finalize(uint32_t session) noexcept
 {
-    return answerStatus(
-        F::kylManager_finalize, callArguments(session), kKylManErrInternal, [&](DriverCall& call) {
-            return call.system().linkSessions().close(session) ? 0 : kKylManErrInvalidSession;
-        });
+    return answerStatus(F::kylManager_finalize, callArguments(session), kKylManErrInternal,
+                        [&](DriverCall& call) {
+                            if (!knownSession(call, session)) return kKylManErrInvalidSession;
+                            call.breachIfSessionBusy(session);
+                            call.system().linkSessions().close(session);
+                            return 0;
+                        });
 }
 
 int32_t waitForNotification(uint32_t session, uintptr_t value) noexcept
@@ -53,7 +70,8 @@ int32_t getDeviceHandle(uint32_t session, uintptr_t index, uintptr_t unused1, ui
                         callArguments(session, index, unused1, unused2), kKylManErrInternal,
                         [&](DriverCall& call) {
                             if (!knownSession(call, session)) return kKylManErrInvalidSession;
-                            if (handle == nullptr) return kKylManErrInvalidParam;
+                            if (!call.requirePointer(handle, "handle"))
+                                return kKylManErrInvalidParam;
                             const auto& devices = call.topology().devices;
                             if (index >= devices.size()) return kKylManErrInvalidParam;
                             *handle = devices[index].handle;
@@ -66,7 +84,7 @@ int32_t getDeviceHandles(uint32_t session, uint32_t* handles, uint64_t* count) n
     return answerStatus(F::kylManager_getDeviceHandles, callArguments(session), kKylManErrInternal,
                         [&](DriverCall& call) {
                             if (!knownSession(call, session)) return kKylManErrInvalidSession;
-                            if (count == nullptr) return kKylManErrInvalidParam;
+                            if (!call.requirePointer(count, "count")) return kKylManErrInvalidParam;
                             std::vector<uint32_t> all;
                             for (const LinkDevice& device : call.topology().devices)
                                 all.push_back(device.handle);
@@ -100,8 +118,9 @@ int32_t getDeviceAttributeI32(uint32_t session, uint32_t handle, uint32_t attrib
         F::kylManager_getDeviceAttributeI32, callArguments(session, handle, attribute),
         kKylManErrInternal, [&](DriverCall& call) {
             if (!knownSession(call, session)) return kKylManErrInvalidSession;
-            LinkDevice* device = call.topology().findDevice(handle);
-            if (value == nullptr || device == nullptr) return kKylManErrInvalidParam;
+            if (!call.requirePointer(value, "value")) return kKylManErrInvalidParam;
+            LinkDevice* device = deviceNamed(call, handle);
+            if (device == nullptr) return kKylManErrInvalidParam;
             LinkAttribute derived;
             const LinkAttribute* found = attributeOf(call, *device, attribute, derived);
             const int32_t* number = found ? std::get_if<int32_t>(found) : nullptr;
@@ -132,8 +151,9 @@ int32_t getDeviceAttributeUTF8(uint32_t session, uint32_t handle, uint32_t attri
         F::kylManager_getDeviceAttributeUTF8, callArguments(session, handle, attribute),
         kKylManErrInternal, [&](DriverCall& call) {
             if (!knownSession(call, session)) return kKylManErrInvalidSession;
-            LinkDevice* device = call.topology().findDevice(handle);
-            if (text == nullptr || device == nullptr) return kKylManErrInvalidParam;
+            if (!call.requirePointer(text, "text")) return kKylManErrInvalidParam;
+            LinkDevice* device = deviceNamed(call, handle);
+            if (device == nullptr) return kKylManErrInvalidParam;
             LinkAttribute derived;
             const LinkAttribute* found = attributeOf(call, *device, attribute, derived);
             const std::string* value = found ? std::get_if<std::string>(found) : nullptr;

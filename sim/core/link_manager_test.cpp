@@ -27,6 +27,8 @@ TEST_F(LinkManagerTest, SessionsAreDistinctAndEndOnce)
     EXPECT_EQ(kylManager_waitForNotification(first, 0), kKylManErrInvalidSession);
     EXPECT_EQ(kylManager_waitForNotification(second, 0x1234), 0);
     EXPECT_EQ(kylManager_finalize(second), 0);
+    expectContractBreaches({"kylManager_finalize(0x", "kylManager_getDeviceHandles(0x",
+                            "kylManager_waitForNotification(0x"});
 }
 
 TEST_F(LinkManagerTest, InitializeRefusesOptionsAndANullSession)
@@ -36,6 +38,8 @@ TEST_F(LinkManagerTest, InitializeRefusesOptionsAndANullSession)
     EXPECT_EQ(session, 7u);
     EXPECT_EQ(kylManager_initialize(0, nullptr), kKylManErrInvalidParam);
     EXPECT_EQ(openCounts().linkManagerSessions, 0u);
+    expectContractBreaches({"kylManager_initialize(0x1): options must be 0",
+                            "kylManager_initialize(0x0): session is null"});
 }
 
 TEST_F(LinkManagerTest, DeviceListFollowsTheSizeQueryProtocol)
@@ -62,6 +66,7 @@ TEST_F(LinkManagerTest, DeviceListFollowsTheSizeQueryProtocol)
     }
     EXPECT_EQ(kylManager_getDeviceHandles(*session, handles.data(), nullptr),
               kKylManErrInvalidParam);
+    expectContractBreaches({"count is null"});
 }
 
 // Either call of the size-query protocol can fail on its own: the size query is the function's
@@ -155,6 +160,15 @@ TEST_F(LinkManagerTest, AttributeReadsOfAnUnknownDeviceFail)
     EXPECT_EQ(
         kylManager_getDeviceAttributeI32(*session, deviceNamed("KX16-0"), kLinkAttrKind, nullptr),
         kKylManErrInvalidParam);
+    expectContractBreaches({"device handle 0xff1f08 was never given out",
+                            "device handle 0xff1f08 was never given out", "value is null"});
+
+    // A device that has gone since its handle was given out is the system's change, not the
+    // caller's mistake.
+    const uint32_t gone = deviceNamed("HostCard-1");
+    ASSERT_EQ(qvkylsim_removeDevice(gone), QVKYLSIM_OK);
+    EXPECT_EQ(kylManager_getDeviceAttributeI32(*session, gone, kLinkAttrKind, &number),
+              kKylManErrInvalidParam);
 }
 
 TEST_F(LinkManagerTest, LongTextsAreCutToTheBufferAtACharacterBoundary)

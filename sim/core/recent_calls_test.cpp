@@ -107,6 +107,7 @@ TEST_F(RecentCallsTest, TextsAreReadWithinTheirBoundsAndCutToFit)
     const std::vector<QvKylSimCallRecord> found = recentCalls("QvPciBrd_FindBridgeBySlotPath");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_STREQ(found[0].text, "");
+    expectContractBreaches({"slot path is null"});
 }
 
 TEST_F(RecentCallsTest, ChassisQueryCallsRecordWhatTheyReported)
@@ -135,30 +136,37 @@ TEST_F(RecentCallsTest, ChassisQueryCallsRecordWhatTheyReported)
 TEST_F(RecentCallsTest, KeepsTheLastCallsOfEachFunctionOldestFirst)
 {
     constexpr uint32_t kCalls = QVKYLSIM_RECENT_CALLS + 6;
+    LinkSession link; // the first call recorded
     for (uint32_t i = 0; i < kCalls; ++i)
-        kylManager_finalize(i);
-    const std::vector<QvKylSimCallRecord> records = recentCalls("kylManager_finalize");
+        kylManager_waitForNotification(*link, i);
+    const std::vector<QvKylSimCallRecord> records = recentCalls("kylManager_waitForNotification");
     ASSERT_EQ(records.size(), QVKYLSIM_RECENT_CALLS);
     for (uint32_t i = 0; i < QVKYLSIM_RECENT_CALLS; ++i) {
-        EXPECT_EQ(records[i].argument[0], i + 6) << i;
-        EXPECT_EQ(records[i].sequence, i + 7) << i;
+        EXPECT_EQ(records[i].argument[1], i + 6) << i;
+        EXPECT_EQ(records[i].sequence, i + 8) << i;
     }
     QvKylSimCallRecord record{};
-    EXPECT_EQ(qvkylsim_getRecentCall("kylManager_finalize", QVKYLSIM_RECENT_CALLS, &record),
-              QVKYLSIM_E_NOT_FOUND);
+    EXPECT_EQ(
+        qvkylsim_getRecentCall("kylManager_waitForNotification", QVKYLSIM_RECENT_CALLS, &record),
+        QVKYLSIM_E_NOT_FOUND);
 }
 
 TEST_F(RecentCallsTest, ForgottenWithTheCallCounts)
 {
     for (const auto forget : {&qvkylsim_resetCallCounts, +[] { qvkylsim_reset(); }}) {
-        kylManager_finalize(1);
+        uint32_t session = 0;
+        ASSERT_EQ(kylManager_initialize(0, &session), 0);
+        kylManager_waitForNotification(session, 1);
         forget();
-        EXPECT_TRUE(recentCalls("kylManager_finalize").empty());
-        kylManager_finalize(2);
-        const std::vector<QvKylSimCallRecord> records = recentCalls("kylManager_finalize");
+        EXPECT_TRUE(recentCalls("kylManager_waitForNotification").empty());
+        // After a reset the session is forgotten: the call fails, and is recorded all the same.
+        kylManager_waitForNotification(session, 2);
+        const std::vector<QvKylSimCallRecord> records =
+            recentCalls("kylManager_waitForNotification");
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].sequence, 1u);
-        EXPECT_EQ(records[0].argument[0], 2u);
+        EXPECT_EQ(records[0].argument[1], 2u);
+        kylManager_finalize(session);
         forget();
     }
 }

@@ -4,6 +4,7 @@
 // of their own that a hold may stop.
 #pragma once
 
+#include "contract_breach_checks.h"
 #include "test_status.h"
 
 #include "qvdrivers/qvcpcie.h"
@@ -33,10 +34,20 @@ struct PciLocation {
 constexpr PciLocation kKx16Location{0x03, 0x0B, 0x02};
 constexpr uint16_t kKx16CardId = 42;
 
+// A fresh system for every test. A test that breaks the driver contract on purpose takes the
+// breaches it expects (expectContractBreaches); any other fails it.
 class SimTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }
-    void TearDown() override { qvkylsim_reset(); }
+    void SetUp() override
+    {
+        qvkylsim_echoContractBreaches(0);
+        ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
+    }
+    void TearDown() override
+    {
+        expectNoContractBreaches();
+        qvkylsim_reset();
+    }
 };
 
 class LinkSession {

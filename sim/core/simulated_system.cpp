@@ -174,6 +174,7 @@ void SimulatedSystem::reset()
     // Held calls go on, into the fresh system.
     m_holds.reset();
     m_firmwareLog.clear();
+    m_breaches.clear();
     ++m_resetEpoch;
     m_linkSessions.clear();
     m_bridgeSessions.clear();

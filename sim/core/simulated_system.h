@@ -5,7 +5,9 @@
 
 #include "call_behaviour.h"
 #include "call_holds.h"
+#include "calls_in_flight.h"
 #include "chassis_handles.h"
+#include "contract_breaches.h"
 #include "firmware_log.h"
 #include "firmware_state_file.h"
 #include "recent_calls.h"
@@ -66,6 +68,20 @@ public:
     SessionTable<OpenCounts<uint16_t>>& cabledSessions() noexcept { return m_cabledSessions; }
     ChassisHandles& chassisHandles() noexcept { return m_chassisHandles; }
     FirmwareLog& firmwareLog() noexcept { return m_firmwareLog; }
+    CallsInFlight& callsInFlight() noexcept { return m_callsInFlight; }
+    ContractBreaches& breaches() noexcept { return m_breaches; }
+
+    // Whether a device handle, bridge handle or card identifier was ever given to anybody (through
+    // a driver call, a topology or the control interface): a call naming one that never was
+    // breaks the contract.
+    bool issuedDeviceHandle(uint32_t handle) const noexcept
+    {
+        return handle >= kFirstDeviceHandle && handle < m_nextDeviceHandle;
+    }
+    bool issuedBridgeHandle(uint32_t handle) const noexcept
+    {
+        return handle >= kFirstBridgeHandle && handle < m_nextBridgeHandle;
+    }
 
     // Changes at every reset, so that a waiting call can tell it must give up.
     uint64_t resetEpoch() const noexcept { return m_resetEpoch; }
@@ -110,10 +126,14 @@ private:
     SessionTable<OpenCounts<uint16_t>> m_cabledSessions{0x43500001};
     ChassisHandles m_chassisHandles;
     FirmwareLog m_firmwareLog;
+    CallsInFlight m_callsInFlight;
+    ContractBreaches m_breaches;
     uint64_t m_resetEpoch = 0;
 
-    uint32_t m_nextDeviceHandle = 0x4B590001;
-    uint32_t m_nextBridgeHandle = 0x42520001;
+    static constexpr uint32_t kFirstDeviceHandle = 0x4B590001;
+    static constexpr uint32_t kFirstBridgeHandle = 0x42520001;
+    uint32_t m_nextDeviceHandle = kFirstDeviceHandle;
+    uint32_t m_nextBridgeHandle = kFirstBridgeHandle;
     // What each name, slot path and location was given, for the loads to come.
     std::map<std::string, uint32_t> m_deviceHandleByName;
     std::map<std::string, uint32_t> m_bridgeHandleByPath;

@@ -266,6 +266,8 @@ TEST_F(CabledPcieDriverWrapperTest, DriverRefusalsAreThrown)
         cCabledPcieDriverWrapper wrapper;
         expectThrows([&] { c.call(wrapper); }, c.code, "l_Result");
     }
+    // Reading a card that is not open breaks the driver contract, as the library saw.
+    qvsim::test::expectContractBreaches({"is not open in the session"});
 }
 
 TEST_F(CabledPcieDriverWrapperTest, OpensAreCountedAndCloseNeverThrows)
@@ -280,6 +282,7 @@ TEST_F(CabledPcieDriverWrapperTest, OpensAreCountedAndCloseNeverThrows)
 
     // Failures of a close come back as they are.
     EXPECT_EQ(wrapper.closeDevice(kCard), kCabledPcieErrDeviceNotOpen);
+    qvsim::test::expectContractBreaches({"is not open in the session"});
     ASSERT_EQ(qvkylsim_injectStatus("CabledPcie_CloseDevice", kInjectedFailure, 0, QVKYLSIM_ONCE),
               QVKYLSIM_OK);
     EXPECT_EQ(wrapper.closeDevice(kCard), kInjectedFailure);

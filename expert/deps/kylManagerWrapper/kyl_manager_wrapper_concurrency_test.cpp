@@ -1,5 +1,6 @@
 // The link-manager session closing while other threads read attributes through the wrapper, as
-// the expert's destruction does while its queue threads may still be reading.
+// the expert's destruction does while its queue threads may still be reading: the close waits for
+// the reads under way, and a read after it fails without reaching the library.
 #include "kyl_manager_wrapper_internal.h"
 
 #include "deps/testing/simulated_system_fixture.h"
@@ -28,7 +29,7 @@ class LinkManagerSessionRaceTest : public driver_test::SimulatedSystemTest {};
 struct ReaderTally {
     int succeeded = 0;
     int withoutSession = 0;   // the wrapper had no session any more
-    int closedUnderneath = 0; // the session closed while the call was on its way
+    int closedUnderneath = 0; // the library no longer knew the session
     int other = 0;
 };
 
@@ -82,8 +83,11 @@ TEST_F(LinkManagerSessionRaceTest, ReadsRacingFinalizeEitherWorkOrFailCleanly)
     for (std::thread& reader : readers)
         reader.join();
 
+    // The close waited for the reads under way: none reached the library with a closed
+    // session (the fixture also fails the test on any call that broke the driver contract).
     for (const ReaderTally& tally : tallies) {
         EXPECT_EQ(tally.withoutSession, 1) << "a reader did not see the session go";
+        EXPECT_EQ(tally.closedUnderneath, 0);
         EXPECT_EQ(tally.other, 0);
     }
     EXPECT_EQ(openCounts().linkManagerSessions, 0u);

@@ -309,8 +309,10 @@ TEST_F(LinkManagerWrapperTest, AttributeReadFailuresAreThrown)
         expectThrows([&] { wrapper.getDeviceAttributeUTF8(hostCard(), kHostText, text); }, code,
                      "l_MacroStatus");
     }
-    // A device the link manager does not know.
-    const uint32_t unknown = 0x5A5A5A5A;
+    // A device the link manager no longer knows.
+    uint32_t unknown = 0;
+    ASSERT_EQ(qvkylsim_addDevice(10, "Transient", &unknown), QVKYLSIM_OK);
+    ASSERT_EQ(qvkylsim_removeDevice(unknown), QVKYLSIM_OK);
     int32_t value = 0;
     expectThrows([&] { wrapper.getDeviceAttributeI32(unknown, kPciBus, value); },
                  kKylManErrInvalidParam, "l_MacroStatus");

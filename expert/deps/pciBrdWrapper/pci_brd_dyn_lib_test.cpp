@@ -142,6 +142,8 @@ TEST_F(BridgeLibraryTest, EveryOperationForwardsToItsEntryPoint)
                                     ? qvpcibrd_api::kPciBrdErrInvalidParam
                                     : kInvalidSession;
         EXPECT_EQ(answer, refusal);
+        // Each call broke the driver contract on purpose, and the library saw it so.
+        EXPECT_EQ(qvsim::test::takeContractBreaches().size(), 1u);
         for (const Forwarder& other : forwarders())
             EXPECT_EQ(callsOf(other.function), other.function == forwarder.function ? 1u : 0u)
                 << other.function;
@@ -188,6 +190,7 @@ TEST_F(BridgeLibraryTest, StatusHoldingAWarningStillLoads)
     EXPECT_EQ(status.status().code, 313002);
     EXPECT_EQ(library.closeSession(7), kInvalidSession);
     EXPECT_EQ(callsOf("QvPciBrd_CloseSession"), 1u);
+    qvsim::test::expectContractBreaches({"session 0x7 was never given out"});
 }
 
 // The first missing entry point is the one reported; those bound before it work, and every one

@@ -106,6 +106,7 @@ TEST_F(BridgeWrapperTest, OpeningAgainClosesTheSessionFirst)
     // Closing with no session open hands the library no session, and its refusal comes back.
     EXPECT_EQ(m_wrapper.closeSession(), kInvalidSession);
     EXPECT_FALSE(m_wrapper.isOpen());
+    qvsim::test::expectContractBreaches({"QvPciBrd_CloseSession(0xffffffff)"});
 }
 
 TEST_F(BridgeWrapperTest, FailingOpenIsThrownAndLeavesTheWrapperClosed)
@@ -119,6 +120,7 @@ TEST_F(BridgeWrapperTest, FailingOpenIsThrownAndLeavesTheWrapperClosed)
     uint32_t bridge = 0;
     expectThrows([&] { m_wrapper.findBridgeByAddress(0x1C, 0x0A, 0x07, bridge); }, kInvalidSession,
                  "l_MacroStatus");
+    qvsim::test::expectContractBreaches({"QvPciBrd_FindBridgeByAddress(0xffffffff"});
     open();
     EXPECT_TRUE(m_wrapper.isOpen());
 }
@@ -402,6 +404,7 @@ TEST_F(BridgeWrapperTest, AddressIdsAttributesAndBridgeOpens)
     EXPECT_EQ(openCounts().bridgeOpens, 0u);
     // The close result comes back untested.
     EXPECT_EQ(m_wrapper.closeBridge(bridge), kBridgeNotOpen);
+    qvsim::test::expectContractBreaches({"is not open in the session"});
 
     uint8_t data[4] = {};
     EXPECT_EQ(m_wrapper.eepromUpdate(bridge, 1, 2, 3, 4, 5, data), 0);

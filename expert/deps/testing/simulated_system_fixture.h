@@ -2,6 +2,7 @@
 // arm it through its control interface.
 #pragma once
 
+#include "contract_breach_checks.h"
 #include "qvkylsim/control.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,19 @@ constexpr uint32_t kDeadlineMs = 60000;
 
 class SimulatedSystemTest : public ::testing::Test {
 protected:
-    // The built-in topology, nothing injected, every count at 0.
-    void SetUp() override { ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }
-    // Whatever a test armed ends with it.
-    void TearDown() override { EXPECT_EQ(qvkylsim_reset(), QVKYLSIM_OK); }
+    // The built-in topology, nothing injected, every count at 0. A call that breaks the driver
+    // contract is not written out: TearDown names it in the test's failure.
+    void SetUp() override
+    {
+        qvkylsim_echoContractBreaches(0);
+        ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
+    }
+    // A test fails for every call that broke the driver contract; whatever it armed ends with it.
+    void TearDown() override
+    {
+        qvsim::test::expectNoContractBreaches();
+        EXPECT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
+    }
 
     static uint64_t callsOf(const char* function)
     {

@@ -292,6 +292,27 @@ typedef struct QvKylSimOpenCounts {
 
 QVKYLSIM_API int32_t qvkylsim_getOpenCounts(QvKylSimOpenCounts* counts);
 
+/* ---- Calls that break the driver contract ------------------------------------------------ */
+
+/* A call that breaks the driver contract is answered as a real library might answer it (an
+ * invalid-session, invalid-handle or invalid-parameter status), and recorded: a session or handle
+ * that is not open or was never given out (device and bridge handles, card identifiers, chassis
+ * query handles of the wrong kind), a session or handle closed while another call on it is under
+ * way (a call held on entry counts), a null where the contract wants a pointer, an argument the
+ * contract fixes given otherwise. A call that a reset overtook, or that names a session or handle
+ * a reset forgot, is not recorded. Every breach is also written at once to standard error as
+ * "qvkylsim: driver contract broken: <function>(<arguments>): <what>", unless echoing is off. A
+ * reset forgets the record. */
+
+/* How many breaches were recorded since the last reset or clear. */
+QVKYLSIM_API uint64_t qvkylsim_getContractBreachCount(void);
+/* The text of the breach at index, oldest first, "<function>(<arguments>): <what>", cut to size - 1
+ * bytes and a NUL; QVKYLSIM_E_NOT_FOUND past the kept ones (the first 256 are kept). */
+QVKYLSIM_API int32_t qvkylsim_getContractBreach(size_t index, char* buffer, size_t size);
+QVKYLSIM_API void qvkylsim_clearContractBreaches(void);
+/* Whether breaches are written to standard error (on at start); a reset leaves the setting. */
+QVKYLSIM_API void qvkylsim_echoContractBreaches(int32_t echo);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
