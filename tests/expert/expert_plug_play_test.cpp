@@ -167,11 +167,13 @@ TEST_F(ExpertPlugPlayTest, ShutdownWhileTheWorkerWaitsCancelsTheWait)
 }
 
 // Four switchboxes, so that each queue thread can be held inside the update of one of them (an
-// update holds its item's lock) while the updates of the other two wait in the queue. Shutdown
-// closes the link-manager session meanwhile: the two reads already on their way end with the
-// link manager's answer for a closed session, the two queued updates find no session, and
-// Shutdown comes back once the queue has run them all.
-TEST_F(ExpertHostTest, ShutdownWhileDeferredUpdatesAreQueuedRunsThemFirst)
+// update holds its item's lock) while the updates of the other two wait in the queue. The host
+// then lets the expert go, by Shutdown or by its last Release: the link-manager session is closed
+// only once the two reads on their way have ended (they get their text), the two queued updates
+// find no session and never reach the library, and the host's call comes back once the queue has
+// run them all. No call reaches the link manager with a session it has closed (the fixture fails
+// the test on any such call).
+TEST_F(ExpertHostTest, LettingGoWhileDeferredUpdatesAreQueuedWaitsForTheReadsOnTheirWay)
 {
     std::string devices;
     for (int slot = 2; slot <= 5; ++slot) {
@@ -182,43 +184,54 @@ TEST_F(ExpertHostTest, ShutdownWhileDeferredUpdatesAreQueuedRunsThemFirst)
     const std::string topology = "{\"chassis\": [{\"number\": 1, \"text\": \"Chassis 1\", "
                                  "\"slots\": 18}], \"devices\": [" +
                                  devices + "]}";
-    ASSERT_EQ(qvkylsim_loadTopologyText(topology.c_str()), QVKYLSIM_OK);
-    RecordingSink sink;
-    Faces faces = initializedExpert();
-    ASSERT_EQ(faces.plugPlay->SetNotificationSink(&sink), S_OK);
-    RecordingReceiver receiver;
-    ASSERT_EQ(faces.expert->GetAllItemPropertyBags(&receiver), S_OK);
-    ASSERT_EQ(receiver.names().size(), 4u);
+    for (const bool byShutdown : {true, false}) {
+        SCOPED_TRACE(byShutdown ? "Shutdown" : "the last Release");
+        ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
+        ASSERT_EQ(qvkylsim_loadTopologyText(topology.c_str()), QVKYLSIM_OK);
+        RecordingSink sink;
+        Faces faces = initializedExpert();
+        ASSERT_EQ(faces.plugPlay->SetNotificationSink(&sink), S_OK);
+        RecordingReceiver receiver;
+        ASSERT_EQ(faces.expert->GetAllItemPropertyBags(&receiver), S_OK);
+        ASSERT_EQ(receiver.names().size(), 4u);
 
-    ASSERT_EQ(qvkylsim_holdCalls(kTextRead, nullptr), QVKYLSIM_OK);
-    const uint32_t tag = kPropChassisText;
-    for (int slot = 2; slot <= 5; ++slot) {
-        const Wide name = cachetest::wide("Switchbox-" + std::to_string(slot));
-        IcxSysPropertyBag* bag = nullptr;
-        EXPECT_EQ(faces.expert->GetItemAttributes(name.c_str(), 1, &tag, TRUE, &bag),
-                  CX_E_REFRESH_PENDING);
-        // The first two are taken by the two queue threads, which then wait in their reads.
-        if (slot == 3) {
-            ASSERT_EQ(qvkylsim_waitForHeldCalls(kTextRead, 2, driver_test::kDeadlineMs),
-                      QVKYLSIM_OK);
+        qvkylsim_resetCallCounts(); // the records then hold the updates' reads alone
+        ASSERT_EQ(qvkylsim_holdCalls(kTextRead, nullptr), QVKYLSIM_OK);
+        const uint32_t tag = kPropChassisText;
+        for (int slot = 2; slot <= 5; ++slot) {
+            const Wide name = cachetest::wide("Switchbox-" + std::to_string(slot));
+            IcxSysPropertyBag* bag = nullptr;
+            EXPECT_EQ(faces.expert->GetItemAttributes(name.c_str(), 1, &tag, TRUE, &bag),
+                      CX_E_REFRESH_PENDING);
+            // The first two are taken by the two queue threads, which then wait in their reads.
+            if (slot == 3) {
+                ASSERT_EQ(qvkylsim_waitForHeldCalls(kTextRead, 2, driver_test::kDeadlineMs),
+                          QVKYLSIM_OK);
+            }
         }
-    }
 
-    std::thread host([&] { EXPECT_EQ(faces.expert->Shutdown(), S_OK); });
-    ASSERT_EQ(qvkylsim_waitForCallCount("kylManager_finalize", 1, driver_test::kDeadlineMs),
-              QVKYLSIM_OK);
-    ASSERT_EQ(qvkylsim_releaseCalls(kTextRead), QVKYLSIM_OK);
-    qvtest::finishesWithin([&] { host.join(); }, "Shutdown");
+        std::thread host([&] {
+            if (byShutdown)
+                EXPECT_EQ(faces.expert->Shutdown(), S_OK);
+            else
+                faces.release();
+        });
+        // However long the reads take, the session stays open for them.
+        EXPECT_EQ(qvkylsim_waitForCallCount("kylManager_finalize", 1, 200), QVKYLSIM_E_TIMEOUT);
+        ASSERT_EQ(qvkylsim_releaseCalls(kTextRead), QVKYLSIM_OK);
+        qvtest::finishesWithin([&] { host.join(); }, "letting the expert go");
 
-    uint32_t recorded = 0;
-    ASSERT_EQ(qvkylsim_getRecentCallCount(kTextRead, &recorded), QVKYLSIM_OK);
-    int closedUnderneath = 0;
-    for (uint32_t i = 0; i < recorded; ++i) {
-        QvKylSimCallRecord call{};
-        ASSERT_EQ(qvkylsim_getRecentCall(kTextRead, i, &call), QVKYLSIM_OK);
-        if (call.status == qvkylmgr_api::kKylManErrInvalidSession) ++closedUnderneath;
+        EXPECT_EQ(callsOf("kylManager_finalize"), 1u);
+        uint32_t recorded = 0;
+        ASSERT_EQ(qvkylsim_getRecentCallCount(kTextRead, &recorded), QVKYLSIM_OK);
+        EXPECT_EQ(recorded, 2u) << "the queued updates reached the library";
+        for (uint32_t i = 0; i < recorded; ++i) {
+            QvKylSimCallRecord call{};
+            ASSERT_EQ(qvkylsim_getRecentCall(kTextRead, i, &call), QVKYLSIM_OK);
+            EXPECT_EQ(call.status, 0) << "read " << i;
+        }
+        EXPECT_TRUE(sink.deliveries().empty());
+        faces.release();
+        expectNothingLeft();
     }
-    EXPECT_EQ(closedUnderneath, 2);
-    EXPECT_TRUE(sink.deliveries().empty());
-    expectNothingLeft();
 }

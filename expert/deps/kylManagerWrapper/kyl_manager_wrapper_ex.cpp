@@ -26,22 +26,23 @@ cKylManagerWrapper_ex::~cKylManagerWrapper_ex()
     cKylManagerWrapper_ex::finalize();
 }
 
-uint32_t cKylManagerWrapper_ex::currentSession() const
+cDriverSession::tCall cKylManagerWrapper_ex::currentSession() const
 {
-    const uint32_t session = m_session.load();
-    if (session == 0) QVERR_THROW(kKylManErrSoftwareFault);
+    cDriverSession::tCall session = m_session.call();
+    if (session.value() == 0) QVERR_THROW(kKylManErrSoftwareFault);
     return session;
 }
 
 int32_t cKylManagerWrapper_ex::initialize(uint32_t options)
 {
-    if (m_session.load() != 0) QVERR_THROW(kKylManErrSoftwareFault);
+    cDriverSession::tChange change = m_session.change();
+    if (change.value() != 0) QVERR_THROW(kKylManErrSoftwareFault);
 
     // The session is kept only when the link manager issued it: a failed call leaves none behind.
     uint32_t session = 0;
     const int32_t l_MacroStatus = m_initialize(options, &session);
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
-    m_session.store(session);
+    change.set(session);
     if (l_MacroStatus == 0)
         m_initialized = true;
     else if (l_MacroStatus == kKylManWarnUnavailable)
@@ -56,8 +57,10 @@ int32_t cKylManagerWrapper_ex::initialize()
 
 void cKylManagerWrapper_ex::finalize() noexcept
 {
-    // Taken out first: a call on another thread from here on finds no session.
-    const uint32_t session = m_session.exchange(0);
+    // Once the calls under way have ended; a call on another thread from here on finds no
+    // session.
+    cDriverSession::tChange change = m_session.change();
+    const uint32_t session = change.take();
     if (session == 0) return;
     // Whatever the link manager answers, the session is gone for the wrapper.
     static_cast<void>(m_finalize(session));
@@ -70,17 +73,17 @@ bool cKylManagerWrapper_ex::isInitialized() const noexcept
 
 int32_t cKylManagerWrapper_ex::waitForNotification(uintptr_t value)
 {
-    const uint32_t session = currentSession();
-    const int32_t l_MacroStatus = m_waitForNotification(session, value);
+    const cDriverSession::tCall session = currentSession();
+    const int32_t l_MacroStatus = m_waitForNotification(session.value(), value);
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
     return l_MacroStatus;
 }
 
 void cKylManagerWrapper_ex::getDeviceHandle(uintptr_t a, uintptr_t b, uintptr_t c, uint32_t& handle)
 {
-    const uint32_t session = currentSession();
+    const cDriverSession::tCall session = currentSession();
     uint32_t found = kKylInvalidDeviceHandle;
-    const int32_t l_MacroStatus = m_getDeviceHandle(session, a, b, c, &found);
+    const int32_t l_MacroStatus = m_getDeviceHandle(session.value(), a, b, c, &found);
     if (l_MacroStatus == kKylManErrInvalidParam) {
         handle = kKylInvalidDeviceHandle;
         return;
@@ -92,10 +95,11 @@ void cKylManagerWrapper_ex::getDeviceHandle(uintptr_t a, uintptr_t b, uintptr_t 
 void cKylManagerWrapper_ex::getDeviceAttributeI32(uint32_t handle, uint32_t attribute,
                                                   int32_t& value)
 {
-    const uint32_t session = currentSession();
+    const cDriverSession::tCall session = currentSession();
     value = kUnavailableNumber;
     int32_t read = kUnavailableNumber;
-    const int32_t l_MacroStatus = m_getDeviceAttributeI32(session, handle, attribute, &read);
+    const int32_t l_MacroStatus =
+        m_getDeviceAttributeI32(session.value(), handle, attribute, &read);
     if (l_MacroStatus == kKylManErrAttributeUnavailable) return;
     if (l_MacroStatus < 0) QVERR_THROW(l_MacroStatus);
     value = read;
@@ -104,9 +108,10 @@ void cKylManagerWrapper_ex::getDeviceAttributeI32(uint32_t handle, uint32_t attr
 void cKylManagerWrapper_ex::getDeviceAttributeUTF8(uint32_t handle, uint32_t attribute,
                                                    std::string& text)
 {
-    const uint32_t session = currentSession();
+    const cDriverSession::tCall session = currentSession();
     char buffer[kKylTextBufferSize] = {};
-    const int32_t l_MacroStatus = m_getDeviceAttributeUTF8(session, handle, attribute, buffer);
+    const int32_t l_MacroStatus =
+        m_getDeviceAttributeUTF8(session.value(), handle, attribute, buffer);
     if (l_MacroStatus == kKylManErrAttributeUnavailable) {
         // Made apart and moved in: g++ 12 at -O3 warns falsely (-Wrestrict) on copying a text
         // into a caller's string in place.

@@ -4,20 +4,20 @@
 #include "i_kyl_manager_wrapper_ex.h"
 #include "kyl_manager_codes.h"
 
+#include "deps/driver_session.h"
 #include "qvdrivers/qvkylmgr.h"
 #include "qvdynlib/loaded_module.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace nQvKylConfixExpert_15_0::nQvKylManagerWrapper_15_0 {
 
 // Loads the link manager and binds the six entry points of the session and the attribute reads.
-// Holds no lock: the library is called from whichever thread calls the wrapper. The session is
-// atomic and each operation reads it once, because the expert closes it while calls of its queue
-// threads may still be on their way: such a call goes on with the session it read (the link
-// manager then answers for a closed session) or finds none and throws kKylManErrSoftwareFault.
+// The library is called from whichever thread calls the wrapper. The expert closes the session
+// while calls of its queue threads may still be on their way, so each call holds the session for
+// its length (cDriverSession): finalize waits for the calls under way, and a call after it finds
+// no session and throws kKylManErrSoftwareFault without reaching the library.
 class cKylManagerWrapper_ex : public iKylManagerWrapper_ex {
 public:
     // Loads libraryName (the link manager's file unless a caller names another) and binds the
@@ -41,14 +41,15 @@ public:
     void getDeviceAttributeUTF8(uint32_t handle, uint32_t attribute, std::string& text) override;
 
 protected:
-    // The session open now; throws kKylManErrSoftwareFault when there is none.
-    uint32_t currentSession() const;
+    // A hold of the session open now, for one call; throws kKylManErrSoftwareFault when there
+    // is none.
+    cDriverSession::tCall currentSession() const;
 
     const cLoadedModule& module() const noexcept { return m_module; }
 
 private:
     cLoadedModule m_module;
-    std::atomic<uint32_t> m_session{0}; // 0: no session
+    cDriverSession m_session;
     decltype(&kylManager_initialize) m_initialize = nullptr;
     decltype(&kylManager_finalize) m_finalize = nullptr;
     decltype(&kylManager_waitForNotification) m_waitForNotification = nullptr;
