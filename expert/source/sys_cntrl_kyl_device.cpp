@@ -1,6 +1,7 @@
 #include "sys_cntrl_kyl_device.h"
 
 #include "confixcpp/propbag/cqv_cs_lock.h"
+#include "deps/pciBrdWrapper/pci_brd_codes.h"
 #include "pxidrivertools/slotpath/slot_path.h"
 #include "source/kyl_attributes.h"
 #include "status/plat_status.h"
@@ -49,8 +50,10 @@ tBridgeAddress bridgeAddressAt(iPciBrdWrapper_ex& bridges,
 {
     Toolbin::CqvCSLock hold(bridgeSessionLock());
     cBridgeSession session(bridges);
-    // A path the library does not know yields no bridge; the address query then fails.
-    uint32_t bridge = 0;
+    // A path the library does not know yields no bridge; the address query then fails. The
+    // lookup starts from the library's own "no bridge", so that an answer which writes no bridge
+    // (a warning, say) never makes the expert ask about a bridge the library did not name.
+    uint32_t bridge = nQvPciBrdWrapper_15_0::kInvalidBridgeHandle;
     bridges.findBridgeBySlotPath(path, bridge);
     tBridgeAddress address;
     bridges.getBridgeAddress(bridge, address.bus, address.device, address.function);
