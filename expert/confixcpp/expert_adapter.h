@@ -11,10 +11,12 @@
 // the host must not run them alongside other operations of the same adapter. A forwarding
 // operation called while there is no expert answers E_UNEXPECTED.
 //
-// The host's sink is called on one of the expert's task-queue threads, which the expert joins as
-// it goes. So on such a thread, inside a delivery of this adapter, Initialize and Shutdown answer
-// E_UNEXPECTED and destroy nothing, and a last Release there leaves the tear-down to a thread of
-// its own, which keeps the library loaded until it is done.
+// The host's objects are called on the expert's own threads (the sink on a task-queue thread, an
+// image of a firmware package on the update thread), which the expert joins as it goes. Every
+// thread the expert starts while it serves a call of this adapter works for the adapter
+// (thread_owner.h). So on such a thread Initialize and Shutdown answer E_UNEXPECTED and destroy
+// nothing, and a last Release there clears the sink at once and leaves the rest of the tear-down
+// to a thread of its own, which keeps the library loaded until it is done.
 #pragma once
 
 #include "confixcpp/cache/sync_notification_handler.h"
@@ -32,6 +34,7 @@
 #include "confixcpp/to_result.h"
 #include "qv/dsc/utf8_conversion.h"
 #include "qv/dsc/wide_char.h"
+#include "qvplat/protons/thread/thread_owner.h"
 #include "qvplat/quarks/module_holding_thread.h"
 
 #include <qvkylcfe/cxbase.h>
@@ -100,7 +103,7 @@ public:
 
     STDMETHODIMP Initialize() noexcept override
     {
-        if (m_handler.IsDeliveringOnThisThread()) return E_UNEXPECTED;
+        if (onOwnThread()) return E_UNEXPECTED;
         return guarded([&] {
             auto fresh = std::make_unique<T>(m_handler);
             // Only a complete new expert replaces the old one, which goes after it: for a moment
@@ -112,7 +115,7 @@ public:
 
     STDMETHODIMP Shutdown() noexcept override
     {
-        if (m_handler.IsDeliveringOnThisThread()) return E_UNEXPECTED;
+        if (onOwnThread()) return E_UNEXPECTED;
         tearDown();
         return S_OK;
     }
@@ -303,17 +306,19 @@ public:
 
     // Hooks of the object root, run by CQVComObject once the last reference is gone.
 
-    // Decides where the tear-down runs. On a thread delivering for this adapter the expert cannot
-    // go (its destruction joins that very thread), so a thread of its own runs it; that thread
-    // waits for the delivery to end before it clears the sink, and holds the library loaded, since
-    // the host may unload it as soon as its last Release returns. If no such thread can be had,
-    // the adapter and its expert stay: better kept than deadlocked. The sink is cleared at once
-    // either way, so that nothing more reaches the host from an object it has let go of.
+    // Decides where the tear-down runs. On a thread of the expert's the expert cannot go (its
+    // destruction joins that very thread), so a thread of its own runs it, holding the library
+    // loaded, since the host may unload it as soon as its last Release returns. If no such thread
+    // can be had, the adapter and its expert stay: better kept than deadlocked. Either way the
+    // sink is cleared at once, here (the handler's lock is recursive, and a delivery in progress
+    // keeps its own reference to the sink): no notice queued behind this one reaches the host
+    // from an object it has let go of, nor names it as their source.
     bool DestroyElsewhere(Destroyer destroy, void* object) noexcept
     {
-        if (!m_handler.IsDeliveringOnThisThread()) return false;
-        if (!nQvKylConfixExpert_15_0::nQVPLAT000::quarks::startModuleHoldingThread(destroy, object))
-            m_handler.ClearSink();
+        if (!onOwnThread()) return false;
+        m_handler.ClearSink();
+        static_cast<void>(
+            nQvKylConfixExpert_15_0::nQVPLAT000::quarks::startModuleHoldingThread(destroy, object));
         return true;
     }
 
@@ -327,13 +332,21 @@ protected:
 
 private:
     // The body's answer, or toResult for what it throws (asking the expert there is, if any).
+    // Threads the expert starts meanwhile work for this adapter.
     template <typename Body> HRESULT guarded(Body&& body) noexcept
     {
+        const nQvKylConfixExpert_15_0::nQVPLAT000::tThreadOwnerScope serving(this);
         try {
             return body();
         } catch (...) {
             return toResult(m_expert.get());
         }
+    }
+
+    // Whether the calling thread is one the expert started, and joins as it goes.
+    bool onOwnThread() const noexcept
+    {
+        return nQvKylConfixExpert_15_0::nQVPLAT000::ownerOfCallingThread() == this;
     }
 
     // The expert the forwarding operations call; UnexpectedException while there is none.

@@ -41,11 +41,6 @@ public:
     void SetSink(IcxSysNotificationSink* sink) noexcept;
     void ClearSink() noexcept;
 
-    // Whether the calling thread is inside a delivery of this handler, that is, inside the
-    // host's sink called from here. Such a thread is one of the threads the expert joins as it
-    // goes, so the owner must not destroy the expert on it.
-    bool IsDeliveringOnThisThread() const noexcept;
-
 private:
     void deliver(uint32_t kind, std::span<const std::string> names) noexcept;
 

@@ -156,46 +156,6 @@ TEST_F(SyncNotificationHandlerTest, RunningOutOfMemoryDropsTheNotificationAndLea
         });
 }
 
-TEST_F(SyncNotificationHandlerTest, OnlyTheSinksOwnCallKnowsItIsInsideADelivery)
-{
-    confixcpp::SyncNotificationHandler other(ownerFace());
-    std::atomic<bool> insideThis{false};
-    std::atomic<bool> insideOther{true};
-    m_sink.onNotify([&] {
-        insideThis = m_handler.IsDeliveringOnThisThread();
-        insideOther = other.IsDeliveringOnThisThread();
-    });
-    m_handler.SetSink(&m_sink);
-    EXPECT_FALSE(m_handler.IsDeliveringOnThisThread());
-    std::thread delivering([&] { m_handler.Notify(kItemChanged, std::string("Slot2")); });
-    delivering.join();
-    ASSERT_EQ(m_sink.deliveries().size(), 1u);
-    EXPECT_TRUE(insideThis);
-    EXPECT_FALSE(insideOther) << "the mark belongs to one handler";
-    EXPECT_FALSE(m_handler.IsDeliveringOnThisThread());
-}
-
-TEST_F(SyncNotificationHandlerTest, ADeliveryNestedInAnotherRestoresTheOuterMark)
-{
-    confixcpp::SyncNotificationHandler inner(ownerFace());
-    RecordingSink innerSink;
-    inner.SetSink(&innerSink);
-    std::atomic<bool> innerKnown{false};
-    std::atomic<bool> outerKnownAfter{false};
-    innerSink.onNotify([&] { innerKnown = inner.IsDeliveringOnThisThread(); });
-    m_sink.onNotify([&] {
-        inner.Notify(kItemAdded, std::string("PXI1"));
-        outerKnownAfter = m_handler.IsDeliveringOnThisThread();
-    });
-    m_handler.SetSink(&m_sink);
-    m_handler.Notify(kItemChanged, std::string("Slot2"));
-    EXPECT_TRUE(innerKnown);
-    EXPECT_TRUE(outerKnownAfter);
-    EXPECT_FALSE(m_handler.IsDeliveringOnThisThread());
-    EXPECT_FALSE(inner.IsDeliveringOnThisThread());
-    inner.ClearSink();
-}
-
 // Deliveries from several threads while the sink is replaced over and over: the host never sees
 // two notifications at once, and no reference is lost or leaked.
 TEST_F(SyncNotificationHandlerTest, DeliveriesAndSinkChangesOnManyThreadsStaySerial)

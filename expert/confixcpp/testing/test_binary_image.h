@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,15 @@ public:
         m_dataReported = true;
     }
 
+    // Runs hook inside the GetSize call numbered call (from 0), before it answers, on whichever
+    // thread makes that call: a host object that calls back into the expert. Set before the image
+    // is handed over.
+    void duringSize(uint32_t call, std::function<void()> hook)
+    {
+        m_sizeHookCall = call;
+        m_sizeHook = std::move(hook);
+    }
+
     const std::shared_ptr<ImageLife>& life() const noexcept { return m_life; }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) noexcept override
@@ -83,7 +93,9 @@ public:
     STDMETHODIMP GetSize(uint64_t* size) noexcept override
     {
         if (size == nullptr) return E_POINTER;
-        const HRESULT result = m_life->sizeCalls++ >= m_sizeAnswerAfter ? m_sizeAnswer : S_OK;
+        const uint32_t call = m_life->sizeCalls++;
+        if (m_sizeHook && call == m_sizeHookCall) m_sizeHook();
+        const HRESULT result = call >= m_sizeAnswerAfter ? m_sizeAnswer : S_OK;
         if (SUCCEEDED(result)) *size = m_reportedSize;
         return result;
     }
@@ -115,6 +127,8 @@ private:
     uint32_t m_sizeAnswerAfter = 0;
     HRESULT m_dataAnswer = S_OK;
     uint32_t m_dataAnswerAfter = 0;
+    std::function<void()> m_sizeHook;
+    uint32_t m_sizeHookCall = 0;
 };
 
 // Drops the maker's reference when it goes, unless the test dropped it itself.

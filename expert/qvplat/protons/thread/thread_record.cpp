@@ -1,9 +1,25 @@
 #include "qvplat/protons/thread/thread_record.h"
 
+#include "qvplat/protons/thread/thread_owner.h"
 #include "qvplat/protons/thread/thread_start_hook.h"
 #include "status/platform_codes.h"
 
 namespace nQvKylConfixExpert_15_0::nQVPLAT000 {
+
+namespace {
+
+// The new thread's first step: it takes on the owner it was started for, then runs its entry.
+// The record's entry, context and owner were written before the thread was made.
+void runForOwner(void* raw) noexcept
+{
+    const tThreadRecord& record = *static_cast<const tThreadRecord*>(raw);
+    const tThreadEntry entry = record.entry;
+    void* const context = record.context;
+    takeThreadOwner(record.owner);
+    entry(context);
+}
+
+} // namespace
 
 void startThread(tThreadEntry entry, void* context, tThreadRecord& record, const char* name,
                  qverr::tPlatStatus& status) noexcept
@@ -13,11 +29,12 @@ void startThread(tThreadEntry entry, void* context, tThreadRecord& record, const
     record.running = false;
     record.context = context;
     record.entry = entry;
+    record.owner = ownerOfThreadsStartedHere();
 
     uint32_t threadId = 0;
     quarks::tThreadHandle handle = threadStartStepRefused(tThreadStartStep::create)
                                        ? nullptr
-                                       : quarks::createThread(entry, context, threadId);
+                                       : quarks::createThread(&runForOwner, &record, threadId);
     if (handle == nullptr) {
         QVPLAT_SET(status, qverr::kPlatErrSystemCall);
         return;
