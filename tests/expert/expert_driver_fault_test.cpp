@@ -203,14 +203,6 @@ void expectAChassisChangeNoticed(Host& host)
     EXPECT_EQ(host.sink.deliveries().back().names, std::vector<Wide>{kSwitchbox});
 }
 
-// A new expert replaces the one that serves, whose worker may have ended, and its worker is at
-// work.
-void replacedAndNoticing(Host& host)
-{
-    ASSERT_EQ(host.initialize(), S_OK);
-    expectAChassisChangeNoticed(host);
-}
-
 // How a code of a row becomes the host's answer, by the host contract.
 enum class Rule {
     // A failure leaves the operation as its translation (driver table, then platform table); a
@@ -223,9 +215,10 @@ enum class Rule {
     // The call runs on the update's thread: UpdateFirmware answers S_OK and the state the host
     // polls ends failed for a failure, succeeded otherwise.
     UpdateState,
-    // The call is the plug-and-play worker's: the host's operation succeeds, and a failure ends
-    // the worker quietly (no notice comes any more), a warning does not.
-    WorkerEnds,
+    // The call is the plug-and-play worker's: the host's operation succeeds; after a failure the
+    // worker tries again on a fresh session within about a second and looks at every device, so
+    // that a chassis change still reaches the host; a warning lets it go on at once.
+    WorkerRecovers,
     // The link manager's size query, whose answer is not looked at: a failed one leaves the count
     // at 0, and the fetch into no room answers kKylManErrBufferTooSmall, which is translated.
     SizeQueryIgnored,
@@ -248,7 +241,8 @@ struct Site {
     const std::vector<int32_t>* failures;
     std::vector<Tolerated> tolerated;
     // After a failure, or a failure code the expert does not tolerate, the same adapter serves
-    // the next call without the fault.
+    // the next call without the fault. None for the worker's calls: the worker shows that it went
+    // on by itself.
     void (*afterwards)(Host&);
     // Which of the function's calls answers the code: those that match, after skipCalls of them.
     QvKylSimArgumentMatch (*aim)() = nullptr;
@@ -281,7 +275,7 @@ HRESULT expectedAnswer(const Site& site, int32_t code)
                    ? HRESULT(experttest::translatedResultOf(qvkylmgr_api::kKylManErrBufferTooSmall))
                    : S_OK;
     case Rule::Ignored:
-    case Rule::WorkerEnds:
+    case Rule::WorkerRecovers:
         return S_OK;
     }
     return S_OK;
@@ -632,18 +626,18 @@ const Site kSites[] = {
      "Initialize (the worker's session)",
      adapterOnly,
      initialize,
-     Rule::WorkerEnds,
+     Rule::WorkerRecovers,
      &kChassisQueryFailures,
      {},
-     replacedAndNoticing},
+     nullptr},
     {"qvqpxi_waitForSessionInvalidation",
      "Initialize (the worker's wait)",
      adapterOnly,
      initialize,
-     Rule::WorkerEnds,
+     Rule::WorkerRecovers,
      &kChassisQueryFailures,
      {},
-     replacedAndNoticing,
+     nullptr,
      [] {
          QvKylSimArgumentMatch match{};
          match.mask = 1u << 1;
@@ -654,10 +648,10 @@ const Site kSites[] = {
      "a chassis change (the worker's look for a cancel)",
      waiting,
      changeTheChassis,
-     Rule::WorkerEnds,
+     Rule::WorkerRecovers,
      &kChassisQueryFailures,
      {},
-     replacedAndNoticing,
+     nullptr,
      [] {
          QvKylSimArgumentMatch match{};
          match.mask = 1u << 1;
@@ -676,15 +670,11 @@ void PrintTo(const Site& site, std::ostream* out)
 
 class ExpertDriverFaultTest : public ExpertHostTest, public ::testing::WithParamInterface<Site> {};
 
-// The worker's state after a code of a Rule::WorkerEnds row: ended for a failure, at work
-// otherwise.
-void expectTheWorker(const Site& site, Host& host, int32_t code)
+// The worker after a code of a Rule::WorkerRecovers row: at work, a failure or not. A chassis
+// change the failing call met is told once the worker has a session again.
+void expectTheWorker(const Site& site, Host& host)
 {
-    if (code < 0) {
-        // The expert's queue threads stay; the worker is gone, and no notice can come from it.
-        experttest::expectExpertThreads(2);
-        return;
-    }
+    experttest::expectExpertThreads(3);
     if (site.changesTheChassis) {
         ASSERT_TRUE(host.sink.waitFor(1));
         EXPECT_EQ(host.sink.deliveries().back().names, std::vector<Wide>{kSwitchbox});
@@ -732,7 +722,7 @@ TEST_P(ExpertDriverFaultTest, EachCodeGivesTheAnswerOfTheTablesAndTheNextCallWor
                 std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(answer));
                 return std::string(text);
             }();
-            if (site.rule == Rule::WorkerEnds) expectTheWorker(site, host, code);
+            if (site.rule == Rule::WorkerRecovers) expectTheWorker(site, host);
             // The call was reached and answered the code (a blocking wait with a warning is still
             // waiting, and the worker's own notice showed it went on).
             ASSERT_EQ(qvkylsim_waitForCallCount(site.function, before + 1 + site.skipCalls,
@@ -743,7 +733,8 @@ TEST_P(ExpertDriverFaultTest, EachCodeGivesTheAnswerOfTheTablesAndTheNextCallWor
             }
 
             const bool failed = site.rule == Rule::UpdateState ? code < 0 : FAILED(answer);
-            if (failed || (code < 0 && !tolerates(site, code))) site.afterwards(host);
+            if (site.afterwards != nullptr && (failed || (code < 0 && !tolerates(site, code))))
+                site.afterwards(host);
             if (host.faces) {
                 EXPECT_EQ(host.expert().Shutdown(), S_OK);
                 host.faces->release();
