@@ -25,11 +25,13 @@ uint32_t cTesselInstallChecker::getInstallState() noexcept
         nQvPxiDriverTools_1_0::readRegistryString(type, version, status);
         qverr::throwIfError(status);
 
-        // A text that does not begin with a number leaves the major number at 0.
+        // A text that does not begin with a digit leaves the major number at 0: the scanner's
+        // blanks and sign, which a version text never has, are not let in.
         const char* position = version.c_str();
         uint32_t major = 0;
-        static_cast<void>(
-            nQvPxiDriverTools_1_0::scanDecimalField(position, kMajorNumberWidth, major));
+        if (*position >= '0' && *position <= '9')
+            static_cast<void>(
+                nQvPxiDriverTools_1_0::scanDecimalField(position, kMajorNumberWidth, major));
         return major < kFirstNewMajorNumber ? kTesselBeforeMajor15 : kTesselMajor15OrLater;
     } catch (...) {
         // A missing key or value, and running out of memory, all mean nothing could be read.
