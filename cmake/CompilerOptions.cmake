@@ -22,17 +22,17 @@ if(QV_SANITIZERS)
         # Without this UBSan only prints and the test still passes.
         add_compile_options(-fno-sanitize-recover=all)
     endif()
-    if("thread" IN_LIST QV_SANITIZERS)
-        # A thread-local variable of a library loaded at run time is reached through
-        # __tls_get_addr by default. The ThreadSanitizer runtime of g++ 12 takes a new such block
-        # whose address lies 16 bytes past a page boundary for one with a header in front and reads
-        # its size from the bytes before it; from the allocator's block those are anything, and now
-        # and then the program ends trying to map shadow for a size of many terabytes
-        # ("ThreadSanitizer failed to allocate ..."). Initial-exec places these variables in the
-        # static TLS block, whose reserve for libraries loaded later holds their few bytes, and
-        # never calls __tls_get_addr.
-        add_compile_options(-ftls-model=initial-exec)
-    endif()
+    # A thread-local variable of a library loaded at run time is reached through __tls_get_addr
+    # by default, in a block of dynamic TLS that the sanitizers' runtimes here misread: the
+    # ThreadSanitizer runtime of g++ 12 takes a new such block whose address lies 16 bytes past a
+    # page boundary for one with a header in front and reads its size from the bytes before it,
+    # so that now and then the program ends trying to map shadow for a size of many terabytes
+    # ("ThreadSanitizer failed to allocate ..."); clang 14's LeakSanitizer, walking the dynamic
+    # TLS of the threads alive at a leak check, follows a pointer that is no pointer and ends
+    # ("Tracer caught signal 11"). Initial-exec places these variables in the static TLS block,
+    # whose reserve for libraries loaded later holds their few bytes, and never calls
+    # __tls_get_addr.
+    add_compile_options(-ftls-model=initial-exec)
 endif()
 
 if(WIN32)
