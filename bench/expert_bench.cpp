@@ -7,8 +7,9 @@
 // - Shutdown while the plug-and-play worker is blocked in its chassis wait.
 // Every call's result is checked; a failing one stops its benchmark with an error.
 #include "bench_support.h"
+#include "host_round.h"
 #include "qvkylsim/control.h"
-#include "qvplat/quarks/module.h"
+#include "shipped_library.h"
 
 #include <qvkylcfe/qvkylcfe.h>
 
@@ -23,23 +24,15 @@
 
 namespace {
 
-namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDeadlineMs = 60000;
 
-// The export of the library beside this program.
+// The export of the library beside this program, loaded for the whole run.
 cxCreateExpertFunction exportedCreate()
 {
-    static const cxCreateExpertFunction create = [] {
-        quarks::tSystemError error;
-        // Loaded for the whole run.
-        const quarks::tModuleHandle module = quarks::loadModule(OLESTR("qvkylcfe.dll"), error);
-        if (module == nullptr) return cxCreateExpertFunction(nullptr);
-        return reinterpret_cast<cxCreateExpertFunction>(
-            quarks::moduleSymbol(module, kCreateExpertEntryPoint, error));
-    }();
-    return create;
+    static const qvhost::ShippedLibrary library;
+    return library.create();
 }
 
 // A host's reference on an adapter, released when it goes.
@@ -62,27 +55,6 @@ public:
 private:
     IcxSysExpert* m_expert = nullptr;
     HRESULT m_result = E_FAIL;
-};
-
-// Counts the bags it receives; keeps none.
-class CountingReceiver final : public IcxSysItemReceiver {
-public:
-    STDMETHODIMP QueryInterface(REFIID, void** out) noexcept override
-    {
-        if (out != nullptr) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-    STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
-    STDMETHODIMP ReceiveItemName(const OLECHAR*) noexcept override { return E_NOTIMPL; }
-    STDMETHODIMP ReceiveItemFailure(const OLECHAR*, HRESULT) noexcept override { return E_NOTIMPL; }
-    STDMETHODIMP ReceivePropertyBag(IcxSysPropertyBag* bag) noexcept override
-    {
-        if (bag != nullptr) ++bags;
-        return S_OK;
-    }
-
-    int64_t bags = 0;
 };
 
 // count plain host cards, each at a PCI location of its own.
@@ -111,24 +83,6 @@ bool loadTopology(benchmark::State& state, int64_t devices)
                           "the simulated system refused the topology");
 }
 
-// The number of names an enumerator lists; releases it.
-int64_t countNames(IcxSysEnumStringList* names)
-{
-    int64_t count = 0;
-    for (;;) {
-        BSTR name = nullptr;
-        uint32_t fetched = 0;
-        const HRESULT result = names->Next(1, &name, &fetched);
-        if (fetched == 1) {
-            ++count;
-            SysFreeString(name);
-        }
-        if (result != S_OK) break;
-    }
-    names->Release();
-    return count;
-}
-
 void BM_FirstListingAndEveryBag(benchmark::State& state)
 {
     const int64_t devices = state.range(0);
@@ -139,7 +93,7 @@ void BM_FirstListingAndEveryBag(benchmark::State& state)
         if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
             !qvbench::succeeded(state, expert->Initialize(), "Initialize"))
             break;
-        CountingReceiver receiver;
+        qvhost::CountingReceiver receiver;
         IcxSysEnumStringList* names = nullptr;
         state.ResumeTiming();
 
@@ -147,11 +101,12 @@ void BM_FirstListingAndEveryBag(benchmark::State& state)
         const HRESULT fetched = expert->GetAllItemPropertyBags(&receiver);
 
         state.PauseTiming();
-        const bool ok = qvbench::succeeded(state, listed, "EnumItemNames") &&
-                        qvbench::check(state, countNames(names) == devices, "names missing") &&
-                        qvbench::succeeded(state, fetched, "GetAllItemPropertyBags") &&
-                        qvbench::check(state, receiver.bags == devices, "bags missing") &&
-                        qvbench::succeeded(state, expert->Shutdown(), "Shutdown");
+        const bool ok =
+            qvbench::succeeded(state, listed, "EnumItemNames") &&
+            qvbench::check(state, qvhost::countNames(names) == devices, "names missing") &&
+            qvbench::succeeded(state, fetched, "GetAllItemPropertyBags") &&
+            qvbench::check(state, receiver.bags == devices, "bags missing") &&
+            qvbench::succeeded(state, expert->Shutdown(), "Shutdown");
         state.ResumeTiming();
         if (!ok) break;
     }
@@ -171,7 +126,7 @@ class BuiltExpert {
 public:
     explicit BuiltExpert(benchmark::State& state)
     {
-        CountingReceiver receiver;
+        qvhost::CountingReceiver receiver;
         m_ready = loadTopology(state, 100) &&
                   qvbench::succeeded(state, m_expert.result(), "createKylConfixExpert") &&
                   qvbench::succeeded(state, m_expert->Initialize(), "Initialize") &&

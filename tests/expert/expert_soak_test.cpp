@@ -26,7 +26,12 @@
 namespace {
 
 namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
-using qvsoak::ResourceRecord;
+using qvhost::ResourceRecord;
+
+// AddressSanitizer keeps the call stack of every allocation for good, and each load of a library
+// at a new address makes new ones, so that its own memory grows with the rounds: resident memory
+// is judged in the builds without sanitizers (the benchmark's and the Windows one).
+constexpr bool kJudgeResident = QV_SOAK_JUDGES_RESIDENT != 0;
 
 // Rounds before the reference figures are taken: what the first rounds start for good (the
 // system's caches, threads a system starts on first use) is there by then.
@@ -41,9 +46,9 @@ std::size_t roundsAfterReference()
 }
 
 // The shipped library, the driver libraries it loads and the simulated system they share.
-const quarks::tWideChar* const kLibraries[] = {
-    qvsoak::kShippedLibraryName, OLESTR("qvkylmgr.dll"), OLESTR("qvpcibrd.dll"),
-    OLESTR("qvcpcie.dll"),       OLESTR("qvqpxi.dll"),   OLESTR("qvkylsim.dll")};
+const quarks::tWideChar* const kLibraries[] = {qvhost::kShippedLibraryName, OLESTR("qvkylmgr.dll"),
+                                               OLESTR("qvpcibrd.dll"),      OLESTR("qvcpcie.dll"),
+                                               OLESTR("qvqpxi.dll"),        OLESTR("qvkylsim.dll")};
 
 // The names of the expert's threads begin so.
 std::size_t expertThreads()
@@ -91,11 +96,11 @@ TEST(ExpertSoakTest, RoundsWithTheLibraryLoadedOnceLeaveTheProcessAsTheyFoundIt)
 {
     const std::size_t last = kReferenceRound + roundsAfterReference();
     {
-        const qvsoak::ShippedLibrary library;
+        const qvhost::ShippedLibrary library;
         ASSERT_NE(library.create(), nullptr) << library.failure();
-        const ResourceRecord record = soak([&] { return qvsoak::hostRound(library.create()); },
-                                           last);
-        EXPECT_EQ(record.changes(kReferenceRound), "") << record.table();
+        const ResourceRecord record =
+            soak([&] { return qvhost::hostRound(library.create()); }, last);
+        EXPECT_EQ(record.changes(kReferenceRound, kJudgeResident), "") << record.table();
     }
     expectNothingOfTheExpertLeft();
 }
@@ -105,12 +110,12 @@ TEST(ExpertSoakTest, RoundsThatLoadAndUnloadTheLibraryLeaveTheProcessAsTheyFound
     const std::size_t last = kReferenceRound + roundsAfterReference();
     const ResourceRecord record = soak(
         [] {
-            const qvsoak::ShippedLibrary library;
-            return library.create() != nullptr ? qvsoak::hostRound(library.create())
+            const qvhost::ShippedLibrary library;
+            return library.create() != nullptr ? qvhost::hostRound(library.create())
                                                : "the library did not load";
         },
         last);
-    EXPECT_EQ(record.changes(kReferenceRound), "") << record.table();
+    EXPECT_EQ(record.changes(kReferenceRound, kJudgeResident), "") << record.table();
     expectNothingOfTheExpertLeft();
 }
 

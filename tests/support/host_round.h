@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace qvsoak {
+namespace qvhost {
 
 // A host's receiver of bags that counts them and keeps none.
 class CountingReceiver final : public IcxSysItemReceiver {
@@ -74,4 +74,4 @@ inline const char* hostRound(cxCreateExpertFunction create)
     return failed;
 }
 
-} // namespace qvsoak
+} // namespace qvhost

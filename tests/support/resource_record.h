@@ -7,12 +7,13 @@
 
 #include "qvplat/quarks/process_resources.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace qvsoak {
+namespace qvhost {
 
 namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
@@ -31,8 +32,8 @@ public:
     const std::vector<ResourceSample>& samples() const noexcept { return m_samples; }
 
     // What changed from the sample of the reference round to the last sample, in words; empty
-    // when everything stayed flat.
-    std::string changes(std::size_t referenceRound) const
+    // when everything stayed flat. Resident memory is left out when judgeResident is false.
+    std::string changes(std::size_t referenceRound, bool judgeResident = true) const
     {
         const ResourceSample* reference = nullptr;
         for (const ResourceSample& sample : m_samples)
@@ -44,12 +45,12 @@ public:
         const auto differs = [&](const char* what, std::size_t before, std::size_t after) {
             if (before != after) changed += describe(what, before, after);
         };
-        if (static_cast<double>(to.residentBytes) >
-                static_cast<double>(from.residentBytes) * (1 + kResidentTolerance) ||
-            static_cast<double>(to.residentBytes) <
-                static_cast<double>(from.residentBytes) * (1 - kResidentTolerance))
-            changed += describe("resident bytes (by more than 5 %)", from.residentBytes,
-                                to.residentBytes);
+        const double resident = static_cast<double>(to.residentBytes);
+        const double allowed = static_cast<double>(from.residentBytes) * kResidentTolerance;
+        if (judgeResident &&
+            std::fabs(resident - static_cast<double>(from.residentBytes)) > allowed)
+            changed +=
+                describe("resident bytes (by more than 5 %)", from.residentBytes, to.residentBytes);
         differs("threads", from.threads, to.threads);
         differs("descriptors", from.descriptors, to.descriptors);
         differs("free thread-specific keys", from.freeThreadKeys, to.freeThreadKeys);
@@ -75,12 +76,12 @@ private:
     static std::string describe(const char* what, std::size_t before, std::size_t after)
     {
         char text[160];
-        std::snprintf(text, sizeof text, "%s: %zu at the reference, %zu at the end; ", what,
-                      before, after);
+        std::snprintf(text, sizeof text, "%s: %zu at the reference, %zu at the end; ", what, before,
+                      after);
         return text;
     }
 
     std::vector<ResourceSample> m_samples;
 };
 
-} // namespace qvsoak
+} // namespace qvhost

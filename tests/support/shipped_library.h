@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace qvsoak {
+namespace qvhost {
 
 namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
@@ -40,4 +40,4 @@ private:
     std::string m_failure;
 };
 
-} // namespace qvsoak
+} // namespace qvhost

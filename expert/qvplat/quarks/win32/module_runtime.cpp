@@ -231,8 +231,7 @@ int waitOn(pthread_cond_t* condition, pthread_mutex_t* mutex, DWORD milliseconds
     if (condition == nullptr || mutex == nullptr) return EINVAL;
     const tLastErrorKept keep;
     CONDITION_VARIABLE* const variable = settledCondition(condition);
-    if (settle(mutex) == tMutexKind::recursive)
-        return waitRecursive(variable, mutex, milliseconds);
+    if (settle(mutex) == tMutexKind::recursive) return waitRecursive(variable, mutex, milliseconds);
     return waitResult(SleepConditionVariableSRW(variable, slimLockOf(mutex), milliseconds, 0));
 }
 
@@ -307,7 +306,7 @@ struct tThreadValues {
     tThreadValues* next;
 };
 
-tKeySlot g_keys[kKeyCount];          // under g_lock
+tKeySlot g_keys[kKeyCount];           // under g_lock
 tThreadValues* g_valueList = nullptr; // under g_lock
 std::atomic<DWORD> g_tlsIndex{TLS_OUT_OF_INDEXES};
 std::atomic<bool> g_processEnding{false};
@@ -450,7 +449,8 @@ __attribute__((constructor(101))) void releaseModuleRuntimeLast()
 // Called for every thread that ends while the DLL is loaded, after the runtime's own callbacks
 // (which run the destructors of thread_local objects).
 extern "C" {
-__attribute__((used, section(".CRT$XLY"))) PIMAGE_TLS_CALLBACK qvModuleThreadCallback = onThreadEvent;
+__attribute__((used, section(".CRT$XLY"))) PIMAGE_TLS_CALLBACK qvModuleThreadCallback =
+    onThreadEvent;
 }
 
 extern "C" {
@@ -458,8 +458,8 @@ extern "C" {
 int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attributes)
 {
     if (mutex == nullptr) return EINVAL;
-    const bool recursive =
-        attributes != nullptr && (*attributes & 3) == static_cast<unsigned>(PTHREAD_MUTEX_RECURSIVE);
+    const bool recursive = attributes != nullptr &&
+                           (*attributes & 3) == static_cast<unsigned>(PTHREAD_MUTEX_RECURSIVE);
     *mutex = recursive ? kRecursiveFree : 0;
     return 0;
 }
@@ -676,10 +676,9 @@ int nanosleep(const struct timespec* request, struct timespec* remain)
         errno = EINVAL;
         return -1;
     }
-    const int64_t milliseconds =
-        (static_cast<int64_t>(request->tv_sec) * kNanosecondsPerSecond + request->tv_nsec +
-         999999) /
-        1000000;
+    const int64_t milliseconds = (static_cast<int64_t>(request->tv_sec) * kNanosecondsPerSecond +
+                                  request->tv_nsec + 999999) /
+                                 1000000;
     Sleep(milliseconds >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(milliseconds));
     if (remain != nullptr) *remain = timespec{};
     return 0;
