@@ -56,8 +56,8 @@ std::size_t expertThreads()
     return quarks::countProcessThreads("qvkylcfe");
 }
 
-// Runs round(n) for n = 1 .. last on one thread of its own (the host's), with the figures taken
-// before the first round, after the reference round and after the last.
+// Runs round() for rounds 1 to last on one thread of its own (the host's), with the figures taken
+// before the first round and after the reference round, rounds 100 and 1,000 and the last.
 template <typename Round> ResourceRecord soak(Round&& round, std::size_t last)
 {
     ResourceRecord record;
@@ -68,7 +68,7 @@ template <typename Round> ResourceRecord soak(Round&& round, std::size_t last)
                 ADD_FAILURE() << "round " << n << ": " << failed;
                 return;
             }
-            if (n == kReferenceRound || n == last) record.take(n);
+            if (n == kReferenceRound || n == 100 || n == 1000 || n == last) record.take(n);
         }
     };
     // A round that hangs fails the test by name; a working round takes milliseconds.
