@@ -1,17 +1,12 @@
-#include "qvplat/quarks/process_resources.h"
-
-#include "qvplat/quarks/process_threads.h"
+#include "qvplat/quarks/process_resources_backend.h"
 
 #include <dirent.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
-namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
-
-namespace {
+namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks::resources {
 
 // The second figure of /proc/self/statm is the resident size in pages.
 std::size_t residentBytes() noexcept
@@ -37,32 +32,17 @@ std::size_t openDescriptors() noexcept
     return count > 0 ? count - 1 : 0;
 }
 
-std::size_t freeThreadKeys() noexcept
+bool takeThreadKey(uint64_t& key) noexcept
 {
-    std::vector<pthread_key_t> taken;
-    try {
-        taken.reserve(4096);
-    } catch (...) {
-        return 0;
-    }
-    pthread_key_t key{};
-    while (taken.size() < taken.capacity() && pthread_key_create(&key, nullptr) == 0)
-        taken.push_back(key);
-    for (const pthread_key_t each : taken)
-        pthread_key_delete(each);
-    return taken.size();
+    pthread_key_t taken{};
+    if (pthread_key_create(&taken, nullptr) != 0) return false;
+    key = taken;
+    return true;
 }
 
-} // namespace
-
-tProcessResources processResources() noexcept
+void giveBackThreadKey(uint64_t key) noexcept
 {
-    tProcessResources resources;
-    resources.residentBytes = residentBytes();
-    resources.threads = countProcessThreads();
-    resources.descriptors = openDescriptors();
-    resources.freeThreadKeys = freeThreadKeys();
-    return resources;
+    pthread_key_delete(static_cast<pthread_key_t>(key));
 }
 
-} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks::resources

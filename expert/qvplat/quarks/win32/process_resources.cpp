@@ -1,19 +1,15 @@
-#include "qvplat/quarks/process_resources.h"
-
-#include "qvplat/quarks/process_threads.h"
+#include "qvplat/quarks/process_resources_backend.h"
 
 #include <windows.h>
 
 #include <psapi.h>
 
 #include <cstdint>
-#include <vector>
 
-namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks {
+namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks::resources {
 
-namespace {
-
-std::size_t workingSet() noexcept
+// The working set.
+std::size_t residentBytes() noexcept
 {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -21,10 +17,10 @@ std::size_t workingSet() noexcept
     return counters.WorkingSetSize;
 }
 
-// Handle values are multiples of 4, given out from the lowest free one: every value is asked
-// about until a long run of values without a handle follows the last one found. (Wine answers 0
-// to GetProcessHandleCount.)
-std::size_t openHandles() noexcept
+// The open handles. Handle values are multiples of 4, given out from the lowest free one: every
+// value is asked about until a long run of values without a handle follows the last one found
+// (Wine answers 0 to GetProcessHandleCount).
+std::size_t openDescriptors() noexcept
 {
     constexpr uintptr_t kStep = 4;
     constexpr uintptr_t kEmptyRunThatEnds = 4096 * kStep;
@@ -40,34 +36,18 @@ std::size_t openHandles() noexcept
     return count;
 }
 
-std::size_t freeTlsIndexes() noexcept
+// A TLS index.
+bool takeThreadKey(uint64_t& key) noexcept
 {
-    std::vector<DWORD> taken;
-    try {
-        taken.reserve(4096);
-    } catch (...) {
-        return 0;
-    }
-    while (taken.size() < taken.capacity()) {
-        const DWORD index = TlsAlloc();
-        if (index == TLS_OUT_OF_INDEXES) break;
-        taken.push_back(index);
-    }
-    for (const DWORD each : taken)
-        TlsFree(each);
-    return taken.size();
+    const DWORD index = TlsAlloc();
+    if (index == TLS_OUT_OF_INDEXES) return false;
+    key = index;
+    return true;
 }
 
-} // namespace
-
-tProcessResources processResources() noexcept
+void giveBackThreadKey(uint64_t key) noexcept
 {
-    tProcessResources resources;
-    resources.residentBytes = workingSet();
-    resources.threads = countProcessThreads();
-    resources.descriptors = openHandles();
-    resources.freeThreadKeys = freeTlsIndexes();
-    return resources;
+    TlsFree(static_cast<DWORD>(key));
 }
 
-} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks
+} // namespace nQvKylConfixExpert_15_0::nQVPLAT000::quarks::resources
