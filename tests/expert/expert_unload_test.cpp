@@ -95,5 +95,7 @@ TEST_F(ExpertUnloadTest, TheHostLetsGoDuringAnUpdateAndNothingOfTheExpertRemains
 
         experttest::expectNothingLeft();
         EXPECT_TRUE(libraryGone());
+        // The next case's reset would forget them.
+        qvsim::test::expectNoContractBreaches();
     }
 }

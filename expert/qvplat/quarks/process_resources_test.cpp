@@ -12,8 +12,11 @@ namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
 namespace {
 
+// A thread is started and ended first: ThreadSanitizer, for one, starts a thread of its own with
+// the process's second one.
 TEST(ProcessResourcesTest, AThreadThatRunsIsCountedAndAThreadThatEndedIsNot)
 {
+    std::thread([] {}).join();
     const std::size_t before = quarks::processResources().threads;
     ASSERT_GT(before, 0u);
     std::promise<void> stop;
