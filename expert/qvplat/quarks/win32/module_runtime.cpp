@@ -4,6 +4,9 @@
 // libgcc of the posix thread model call, and the release of the runtime's own memory at unload.
 // Each DLL links its own copy ahead of the toolchain's thread library, so that the latter is
 // never linked into a DLL (cmake/ModuleRuntime.cmake; programs keep it, they are never unloaded).
+// A DLL that calls a thread function not defined here (pthread_create, say: a DLL's threads come
+// from the platform layer) fails to link with "multiple definition" of these functions instead of
+// bringing the toolchain's library back.
 //
 // Why: a DLL whose runtime is linked statically carries its own copy of the toolchain's thread
 // library (winpthreads), and that copy cannot be unloaded cleanly. The first time a thread it did
