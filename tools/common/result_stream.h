@@ -1,0 +1,39 @@
+// Standard output as the tools write their results to it: a stream that remembers why a write
+// failed (a closed pipe, a full disk), so that the tool can end as the usual tools do (quietly
+// for a closed pipe, with one line and exit code 3 otherwise) instead of losing the output
+// unnoticed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace qvtool {
+
+struct tWriteFailure {
+    bool closedPipe = false; // the reader went away
+    std::string reason;      // the system's words, for any other failure
+};
+
+// Writes all of the bytes, or answers why it could not.
+using tWriteFunction = std::function<std::optional<tWriteFailure>(const char*, std::size_t)>;
+
+class tResultStream : public std::ostream {
+public:
+    explicit tResultStream(tWriteFunction write);
+    ~tResultStream() override;
+
+    // The first failure of a write; later output is dropped once one failed.
+    const std::optional<tWriteFailure>& failure() const noexcept;
+
+private:
+    class tBuffer;
+    std::unique_ptr<tBuffer> m_buffer;
+};
+
+// The process's standard output (its file descriptor or handle, unbuffered by the C library).
+tResultStream& standardOutput();
+
+} // namespace qvtool
