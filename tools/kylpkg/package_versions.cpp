@@ -19,6 +19,11 @@ uint32_t imageVersionNumber(const std::string& text)
     return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
+uint32_t packedVersion(const std::string& text)
+{
+    return parseVersion(text);
+}
+
 std::string versionText(uint32_t packed)
 {
     const char phase = "dabf"[(packed >> 14) & 3];

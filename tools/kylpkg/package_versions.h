@@ -10,6 +10,9 @@ namespace kylpkg {
 // number as it is.
 uint32_t imageVersionNumber(const std::string& text);
 
+// A version text packed (26.3.0f238), or 0 when the text has another form.
+uint32_t packedVersion(const std::string& text);
+
 // A packed version as its text: 26.3.0f238.
 std::string versionText(uint32_t packed);
 
