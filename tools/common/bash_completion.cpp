@@ -1,16 +1,18 @@
 #include "bash_completion.h"
 
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace qvtool {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& words)
+std::string joined(const std::vector<std::string>& words, const char* between = " ")
 {
     std::string text;
     for (const std::string& word : words)
-        text += (text.empty() ? "" : " ") + word;
+        text += (text.empty() ? "" : between) + word;
     return text;
 }
 
@@ -23,28 +25,15 @@ std::string optionWords(const std::vector<tOptionText>& options)
     return joined(words);
 }
 
-// The shell words that complete what completes names: files, item names or a list of words.
+// The shell words that set COMPREPLY for what completes names: files, item names, a list of
+// words, or nothing.
 std::string completion(const std::string& completes, const std::string& function)
 {
     if (completes == "files")
-        return "compopt -o filenames 2>/dev/null; " + function + "_words file";
+        return "{ compopt -o filenames 2>/dev/null || true; }; " + function + "_words file";
     if (completes == "items") return function + "_words items";
-    if (completes.empty()) return "return 0";
+    if (completes.empty()) return ":";
     return function + "_words words \"" + completes + "\"";
-}
-
-// A case pattern of every name of the options that take a value.
-std::string valuePattern(const std::vector<const tOptionText*>& options)
-{
-    std::vector<std::string> names;
-    for (const tOptionText* option : options)
-        if (!option->value.empty())
-            for (const std::string& name : option->allNames())
-                names.push_back(name);
-    std::string pattern;
-    for (const std::string& name : names)
-        pattern += (pattern.empty() ? "" : "|") + name;
-    return pattern;
 }
 
 } // namespace
@@ -52,12 +41,22 @@ std::string valuePattern(const std::vector<const tOptionText*>& options)
 std::string bashCompletion(const tToolText& tool)
 {
     const std::string function = "_" + tool.name;
-    std::vector<const tOptionText*> all;
+    // Every option that takes a value, by its case pattern (the same option of several commands
+    // once), and the commands in which it stands for an argument.
+    std::map<std::string, const tOptionText*> valued;
+    std::vector<std::string> valuedOrder;
+    std::map<std::string, std::set<std::string>> replacing;
+    const auto collect = [&](const tOptionText& option, const std::string& command) {
+        if (option.value.empty()) return;
+        const std::string pattern = joined(option.allNames(), "|");
+        if (valued.emplace(pattern, &option).second) valuedOrder.push_back(pattern);
+        if (!option.replaces.empty()) replacing[pattern].insert(command);
+    };
     for (const tOptionText& option : tool.globalOptions)
-        all.push_back(&option);
+        collect(option, "");
     for (const tCommandText& command : tool.commands)
         for (const tOptionText& option : command.options)
-            all.push_back(&option);
+            collect(option, command.name);
 
     std::ostringstream out;
     out << "# bash completion of " << tool.name << ", written from its manual.\n\n";
@@ -66,8 +65,7 @@ std::string bashCompletion(const tToolText& tool)
         << "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
         << "    case $1 in\n"
         << "    file) mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n"
-        << "    items) mapfile -t COMPREPLY < <(compgen -W \"$(\"${COMP_WORDS[0]}\" "
-           "\"${"
+        << "    items) mapfile -t COMPREPLY < <(compgen -W \"$(\"${COMP_WORDS[0]}\" \"${"
         << function << "_library[@]}\" list --names 2>/dev/null)\" -- \"$cur\") ;;\n"
         << "    words) mapfile -t COMPREPLY < <(compgen -W \"$2\" -- \"$cur\") ;;\n"
         << "    esac\n}\n\n";
@@ -76,46 +74,31 @@ std::string bashCompletion(const tToolText& tool)
         << "    local command='' position=0 i word\n"
         << "    local -a " << function << "_library=()\n"
         << "    COMPREPLY=()\n";
-    // Walk the words before the one completed: the command, the arguments after it, and the
-    // options that take a value with that value.
+    // The words before the one completed: the command, the arguments after it (an option that
+    // stands for one counts as that argument), and the options that take a value, with it.
     out << "    for ((i = 1; i < COMP_CWORD; ++i)); do\n"
         << "        word=${COMP_WORDS[i]}\n"
         << "        case $word in\n";
-    if (const std::string pattern = valuePattern(all); !pattern.empty()) {
+    for (const std::string& pattern : valuedOrder) {
         out << "        " << pattern << ")\n";
-        out << "            [ \"$word\" = --library ] && " << function
-            << "_library=(--library \"${COMP_WORDS[i + 1]}\")\n";
-        for (const tOptionText* option : all)
-            if (!option->replaces.empty()) {
-                out << "            case $word in ";
-                std::string names;
-                for (const std::string& name : option->allNames())
-                    names += (names.empty() ? "" : "|") + name;
-                out << names << ") ((++position)) ;; esac\n";
-            }
+        if (valued[pattern]->completes == "files" && valued[pattern]->longName() == "--library")
+            out << "            " << function << "_library=(--library \"${COMP_WORDS[i + 1]}\")\n";
+        if (const auto found = replacing.find(pattern); found != replacing.end()) {
+            std::vector<std::string> commands(found->second.begin(), found->second.end());
+            out << "            case $command in " << joined(commands, "|")
+                << ") ((++position)) ;; esac\n";
+        }
         out << "            ((++i)) ;;\n";
     }
-    for (const tOptionText* option : all)
-        if (!option->replaces.empty() && option->value.empty()) {
-            std::string names;
-            for (const std::string& name : option->allNames())
-                names += (names.empty() ? "" : "|") + name;
-            out << "        " << names << ") ((++position)) ;;\n";
-        }
     out << "        -*) ;;\n"
         << "        *) if [ -z \"$command\" ]; then command=$word; else ((++position)); fi ;;\n"
         << "        esac\n"
         << "    done\n";
     // The value of an option.
     out << "    case $prev in\n";
-    for (const tOptionText* option : all) {
-        if (option->value.empty()) continue;
-        std::string names;
-        for (const std::string& name : option->allNames())
-            names += (names.empty() ? "" : "|") + name;
-        out << "    " << names << ") " << completion(option->completes, function)
+    for (const std::string& pattern : valuedOrder)
+        out << "    " << pattern << ") " << completion(valued[pattern]->completes, function)
             << "; return 0 ;;\n";
-    }
     out << "    esac\n";
     const std::string globals = optionWords(tool.globalOptions);
     out << "    if [ -z \"$command\" ]; then\n"
@@ -125,10 +108,10 @@ std::string bashCompletion(const tToolText& tool)
         << "    fi\n";
     out << "    case $command in\n";
     for (const tCommandText& command : tool.commands) {
+        const std::string options = optionWords(command.options);
         out << "    " << command.name << ")\n"
-            << "        if [[ $cur == -* ]]; then " << function << "_words words \""
-            << optionWords(command.options) << (command.options.empty() ? "" : " ") << globals
-            << "\"; return 0; fi\n";
+            << "        if [[ $cur == -* ]]; then " << function << "_words words \"" << options
+            << (options.empty() ? "" : " ") << globals << "\"; return 0; fi\n";
         if (command.arguments.empty()) {
             out << "        ;;\n";
             continue;

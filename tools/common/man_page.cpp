@@ -68,6 +68,8 @@ std::string manPage(const tToolText& tool, const std::string& version)
     std::ostringstream out;
     out << ".TH " << upper(tool.name) << " 1 \"\" \"" << roffText(version)
         << "\" \"User Commands\"\n";
+    // Left-aligned and unhyphenated: option names and paths stay whole.
+    out << ".ad l\n.nh\n";
     out << ".SH NAME\n" << tool.name << " \\- " << roffText(tool.summary) << '\n';
     out << ".SH SYNOPSIS\n";
     for (const tCommandText& command : tool.commands) {
