@@ -4,7 +4,8 @@
 #   tools/kylcfg/tour.sh BIN_DIR WORK_DIR
 #
 # BIN_DIR holds kylcfg, kylpkg, the expert and the simulated libraries; WORK_DIR receives the
-# topology file (a copy of the built-in one), the firmware state and the package. With
+# topology file (a copy of the built-in one), the firmware state, the package and the update
+# history. With
 # QV_TOUR_EMULATOR set (for instance to wine), the programs are BIN_DIR/kylcfg.exe and
 # BIN_DIR/kylpkg.exe run through it. Every wait is bounded: a step that does not come within
 # 60 seconds ends the tour with an error.
@@ -32,6 +33,8 @@ step() { printf '\n$ %s\n' "$*"; }
 cp "$bin/qvkylsim_default_topology.json" topology.json
 rm -f firmware.json firmware.json.new
 export QVKYL_SIM_TOPOLOGY=topology.json QVKYL_SIM_FIRMWARE_STATE=firmware.json
+# The tour's update goes to a history of its own, not to the user's.
+export XDG_STATE_HOME="$PWD/state"
 
 step kylcfg info
 kylcfg info
