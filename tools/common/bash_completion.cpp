@@ -1,5 +1,7 @@
 #include "bash_completion.h"
 
+#include "word_list.h"
+
 #include <map>
 #include <set>
 #include <sstream>
@@ -8,21 +10,13 @@ namespace qvtool {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& words, const char* between = " ")
-{
-    std::string text;
-    for (const std::string& word : words)
-        text += (text.empty() ? "" : between) + word;
-    return text;
-}
-
 std::string optionWords(const std::vector<tOptionText>& options)
 {
     std::vector<std::string> words;
     for (const tOptionText& option : options)
         for (const std::string& name : option.allNames())
             words.push_back(name);
-    return joined(words);
+    return joinedWords(words, " ");
 }
 
 // The shell words that set COMPREPLY for what completes names: files, item names, a list of
@@ -48,7 +42,7 @@ std::string bashCompletion(const tToolText& tool)
     std::map<std::string, std::set<std::string>> replacing;
     const auto collect = [&](const tOptionText& option, const std::string& command) {
         if (option.value.empty()) return;
-        const std::string pattern = joined(option.allNames(), "|");
+        const std::string pattern = joinedWords(option.allNames(), "|");
         if (valued.emplace(pattern, &option).second) valuedOrder.push_back(pattern);
         if (!option.replaces.empty()) replacing[pattern].insert(command);
     };
@@ -85,7 +79,7 @@ std::string bashCompletion(const tToolText& tool)
             out << "            " << function << "_library=(--library \"${COMP_WORDS[i + 1]}\")\n";
         if (const auto found = replacing.find(pattern); found != replacing.end()) {
             std::vector<std::string> commands(found->second.begin(), found->second.end());
-            out << "            case $command in " << joined(commands, "|")
+            out << "            case $command in " << joinedWords(commands, "|")
                 << ") ((++position)) ;; esac\n";
         }
         out << "            ((++i)) ;;\n";
@@ -103,7 +97,8 @@ std::string bashCompletion(const tToolText& tool)
     const std::string globals = optionWords(tool.globalOptions);
     out << "    if [ -z \"$command\" ]; then\n"
         << "        if [[ $cur == -* ]]; then " << function << "_words words \"" << globals
-        << "\"; else " << function << "_words words \"" << joined(tool.commandNames()) << "\"; fi\n"
+        << "\"; else " << function << "_words words \"" << joinedWords(tool.commandNames(), " ")
+        << "\"; fi\n"
         << "        return 0\n"
         << "    fi\n";
     out << "    case $command in\n";

@@ -1,20 +1,13 @@
 #include "command_line_faults.h"
 
 #include "nearest_word.h"
+#include "word_list.h"
 
 #include <regex>
 
 namespace qvtool {
 
 namespace {
-
-std::string listed(const std::vector<std::string>& words)
-{
-    std::string text;
-    for (const std::string& word : words)
-        text += (text.empty() ? "" : ", ") + word;
-    return text;
-}
 
 // Every name of the options the command takes, the tool's global options included.
 std::vector<std::string> optionNames(const tToolText& tool, const tCommandText* command)
@@ -66,7 +59,7 @@ std::vector<std::string> unplacedWords(const CLI::App& root, const CLI::App* cho
 
 std::string missingText(const CLI::App* chosen, const tToolText& tool, const tCommandText* command)
 {
-    if (chosen == nullptr) return "name a command: " + listed(tool.commandNames());
+    if (chosen == nullptr) return "name a command: " + joinedWords(tool.commandNames());
     for (const CLI::Option* option : chosen->get_options()) {
         if (!option->get_required() || option->count() != 0) continue;
         if (option->get_positional() && command != nullptr) {
@@ -105,7 +98,7 @@ std::string notACommandText(const std::string& word, const std::vector<std::stri
 {
     if (const std::optional<std::string> meant = nearestWord(word, commands))
         return "'" + word + "' is not a command; did you mean '" + *meant + "'?";
-    return "'" + word + "' is not a command; the commands are " + listed(commands);
+    return "'" + word + "' is not a command; the commands are " + joinedWords(commands);
 }
 
 std::string notAnOptionText(const std::string& word, const std::string& where,

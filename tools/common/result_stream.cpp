@@ -1,5 +1,6 @@
 #include "result_stream.h"
 
+#include "exit_codes.h"
 #include "platform/standard_streams.h"
 
 #include <streambuf>
@@ -59,6 +60,16 @@ tResultStream::~tResultStream()
 const std::optional<tWriteFailure>& tResultStream::failure() const noexcept
 {
     return m_buffer->failure();
+}
+
+int exitCodeAfterOutput(std::ostream& out, const tResultStream* results, int code,
+                        const std::function<void(const std::string&)>& report)
+{
+    out.flush();
+    if (results == nullptr || !results->failure()) return code;
+    if (!results->failure()->closedPipe)
+        report("cannot write the output: " + results->failure()->reason);
+    return kExitFailed;
 }
 
 tResultStream& standardOutput()

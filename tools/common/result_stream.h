@@ -36,4 +36,11 @@ private:
 // The process's standard output (its file descriptor or handle, unbuffered by the C library).
 tResultStream& standardOutput();
 
+// The exit code of a tool whose command answered code, once its output is flushed: code when
+// every write succeeded, else 3 (failed); report gets the sentence for a failure, unless the
+// reader of a pipe has gone, after which the usual tools end quietly. results is out when out
+// can tell why a write failed, else null.
+int exitCodeAfterOutput(std::ostream& out, const tResultStream* results, int code,
+                        const std::function<void(const std::string&)>& report);
+
 } // namespace qvtool

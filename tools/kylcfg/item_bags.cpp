@@ -1,9 +1,12 @@
 #include "item_bags.h"
 
 #include "driver_fault_record.h"
+#include "name_list.h"
 #include "natural_order.h"
 #include "property_reader.h"
 #include "wide_text.h"
+
+#include "common/word_list.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,14 +22,6 @@ std::optional<uint32_t> known(std::optional<uint32_t> value)
     return value && *value != kUnavailable ? value : std::nullopt;
 }
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
 } // namespace
 
 std::vector<std::string> itemNames(IcxSysExpert* expert)
@@ -40,33 +35,29 @@ std::vector<std::string> itemNames(IcxSysExpert* expert)
                                         fault ? "the expert could not list its items: " + *fault
                                               : "the expert could not list its items");
     }
-    std::vector<std::string> names;
-    if (listed == S_FALSE || list == nullptr) return names;
-    for (;;) {
-        BSTR name = nullptr;
-        uint32_t fetched = 0;
-        const HRESULT next = list->Next(1, &name, &fetched);
-        const tBstr held(name);
-        if (next != S_OK || fetched != 1) return names;
-        names.push_back(bstrText(held.get()));
+    if (listed == S_FALSE) return {};
+    return namesOf(list.get());
+}
+
+tItemRead readItem(IcxSysExpert* expert, const std::string& name)
+{
+    tItemRead item;
+    item.name = name;
+    try {
+        item.bag = itemBag(expert, name);
+        item.summary = summarize(item.bag.get());
+    } catch (const tCommandError& failure) {
+        item.failure = failure;
+        item.summary.name = name;
     }
+    return item;
 }
 
 std::vector<tItemRead> readItems(IcxSysExpert* expert)
 {
     std::vector<tItemRead> items;
-    for (const std::string& name : itemNames(expert)) {
-        tItemRead item;
-        item.name = name;
-        try {
-            item.bag = itemBag(expert, name);
-            item.summary = summarize(item.bag.get());
-        } catch (const tCommandError& failure) {
-            item.failure = failure;
-            item.summary.name = name;
-        }
-        items.push_back(std::move(item));
-    }
+    for (const std::string& name : itemNames(expert))
+        items.push_back(readItem(expert, name));
     return items;
 }
 
@@ -107,7 +98,7 @@ std::string chosenItemName(IcxSysExpert* expert, const tItemChoice& choice)
     if (matching.size() > 1)
         throw tCommandError(kExitUsage,
                             where + " selects " + std::to_string(matching.size()) + " items (" +
-                                joined(matching) + "); name one",
+                                qvtool::joinedWords(matching) + "); name one",
                             "'kylcfg list -s " + choice.slot->text + "' shows them");
     if (matching.empty())
         throw tCommandError(kExitRefused,

@@ -40,6 +40,9 @@ struct tItemRead {
 // them, naming the driver call that failed where the simulated system can tell it.
 std::vector<std::string> itemNames(IcxSysExpert* expert);
 
+// One item with its bag, or why the bag could not be read.
+tItemRead readItem(IcxSysExpert* expert, const std::string& name);
+
 // Every item with its bag, in the order the expert names them; an item whose bag cannot be read
 // carries its failure instead.
 std::vector<tItemRead> readItems(IcxSysExpert* expert);

@@ -101,13 +101,17 @@ void writeTree(std::ostream& out, const std::vector<const tItemSummary*>& items,
         first = false;
         out << text << '\n';
     };
-    if (!hostCards.empty()) {
-        title("host cards");
+    // A group of items that are not in a chassis.
+    const auto writeGroup = [&](const char* text, const std::vector<const tItemSummary*>& members,
+                                bool withKind) {
+        if (members.empty()) return;
+        title(text);
         std::vector<tTableRow> rows;
-        for (const tItemSummary* item : hostCards)
-            rows.push_back(treeRow(*item, false));
+        for (const tItemSummary* item : members)
+            rows.push_back(treeRow(*item, withKind));
         writeTable(out, rows, "  ");
-    }
+    };
+    writeGroup("host cards", hostCards, false);
     if (!order.empty()) {
         title("chassis");
         for (const std::string& key : order) {
@@ -126,20 +130,8 @@ void writeTree(std::ostream& out, const std::vector<const tItemSummary*>& items,
             writeTable(out, rows, "    ");
         }
     }
-    if (!controllers.empty()) {
-        title("system controllers");
-        std::vector<tTableRow> rows;
-        for (const tItemSummary* item : controllers)
-            rows.push_back(treeRow(*item, false));
-        writeTable(out, rows, "  ");
-    }
-    if (!others.empty()) {
-        title("other items");
-        std::vector<tTableRow> rows;
-        for (const tItemSummary* item : others)
-            rows.push_back(treeRow(*item, true));
-        writeTable(out, rows, "  ");
-    }
+    writeGroup("system controllers", controllers, false);
+    writeGroup("other items", others, true);
 }
 
 } // namespace

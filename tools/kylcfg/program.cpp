@@ -8,6 +8,8 @@
 
 #include "common/command_line_faults.h"
 #include "common/help_text.h"
+#include "common/manual_command_line.h"
+#include "common/word_list.h"
 
 #include <CLI/CLI.hpp>
 
@@ -87,9 +89,7 @@ tCommands buildCommandLine(CLI::App& app, tCommandLine& line)
     app.add_flag("--version", line.version, manual.globalOption("--version").text);
 
     const auto command = [&](const char* name) {
-        CLI::App* sub = app.add_subcommand(name, manual.command(name).summary);
-        sub->fallthrough();
-        return sub;
+        return qvtool::addManualCommand(app, manual, name);
     };
     const auto words = [](CLI::App* sub, std::vector<std::string>& into) {
         sub->add_option("ARGUMENTS", into, "the command's arguments");
@@ -237,14 +237,9 @@ void requireWords(const tCommandText& text, const std::vector<std::string>& rest
 // closed pipe, where the reader wanted no more.
 int finish(int code, const tProgramStreams& streams, const tOutput& output)
 {
-    streams.out.flush();
-    if (streams.results == nullptr) return code;
-    if (const auto& failure = streams.results->failure()) {
-        if (!failure->closedPipe)
-            output.error(tCommandError(kExitFailed, "cannot write the output: " + failure->reason));
-        return kExitFailed;
-    }
-    return code;
+    return qvtool::exitCodeAfterOutput(
+        streams.out, streams.results, code,
+        [&](const std::string& sentence) { output.error(tCommandError(kExitFailed, sentence)); });
 }
 
 int runCommand(const tCommands& commands, tCommandLine& line, const CLI::App* chosen,

@@ -16,14 +16,7 @@ std::vector<tItemRead> itemsToShow(IcxSysExpert* expert, const tShowOptions& opt
     if (options.names.empty()) return selectedItems(readItems(expert), options.selection);
     std::vector<tItemRead> items;
     for (const std::string& name : options.names) {
-        tItemRead item;
-        item.name = name;
-        try {
-            item.bag = itemBag(expert, name);
-            item.summary = summarize(item.bag.get());
-        } catch (const tCommandError& failure) {
-            item.failure = failure;
-        }
+        tItemRead item = readItem(expert, name);
         if (item.failure || !options.selection.narrows() || options.selection.selects(item.summary))
             items.push_back(std::move(item));
     }

@@ -8,6 +8,8 @@
 #include "property_text.h"
 #include "tag_names.h"
 
+#include "common/word_list.h"
+
 #include <chrono>
 #include <map>
 #include <ostream>
@@ -15,14 +17,6 @@
 namespace kylcfg {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
 
 // The properties of a bag by tag.
 using tBagValues = std::map<uint32_t, tProperty>;
@@ -116,9 +110,9 @@ eExitCode runWatch(tExpertSession& session, const tWatchOptions& options, const 
     if (output.json) {
         output.out << tJson{{"watching", names}}.dump() << '\n' << std::flush;
     } else {
-        output.note("watching " + std::to_string(names.size()) +
-                    (names.size() == 1 ? " item" : " items") +
-                    (output.verbose ? " (" + joined(names) + ")" : "") + "; Ctrl-C ends");
+        output.note(
+            "watching " + std::to_string(names.size()) + (names.size() == 1 ? " item" : " items") +
+            (output.verbose ? " (" + qvtool::joinedWords(names) + ")" : "") + "; Ctrl-C ends");
     }
 
     const platform::tInterruptWatch interrupt([&] { sink->interrupt(); });
@@ -165,7 +159,8 @@ eExitCode runWatch(tExpertSession& session, const tWatchOptions& options, const 
                        << '\n';
         } else {
             output.out << localTimeText(notice->arrived, false) << "  "
-                       << noticeKindName(notice->kind) << "  " << joined(notice->names) << '\n';
+                       << noticeKindName(notice->kind) << "  " << qvtool::joinedWords(notice->names)
+                       << '\n';
             for (const tChange& change : changes)
                 output.out << changeLine(change) << '\n';
         }

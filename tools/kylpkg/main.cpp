@@ -7,6 +7,7 @@
 #include "common/command_line_faults.h"
 #include "common/error_report.h"
 #include "common/help_text.h"
+#include "common/manual_command_line.h"
 #include "common/platform/standard_streams.h"
 #include "common/result_stream.h"
 #include "common/tool_version.h"
@@ -57,14 +58,9 @@ void reportFailure(const std::string& command, eExitCode code, const std::string
 int finish(int code, const std::string& command, bool json)
 {
     qvtool::tResultStream& out = qvtool::standardOutput();
-    out.flush();
-    if (const auto& failure = out.failure()) {
-        if (failure->closedPipe) return kExitFailed;
-        reportFailure(command, kExitFailed, "cannot write the output: " + failure->reason, {},
-                      json);
-        return kExitFailed;
-    }
-    return code;
+    return qvtool::exitCodeAfterOutput(out, &out, code, [&](const std::string& sentence) {
+        reportFailure(command, kExitFailed, sentence, {}, json);
+    });
 }
 
 int run(int argc, char** argv)
@@ -81,9 +77,7 @@ int run(int argc, char** argv)
     app.add_flag("--version", global.version, manual.globalOption("--version").text);
 
     const auto command = [&](const char* name) {
-        CLI::App* sub = app.add_subcommand(name, manual.command(name).summary);
-        sub->fallthrough();
-        return sub;
+        return qvtool::addManualCommand(app, manual, name);
     };
     tBuildOptions build;
     CLI::App* buildCommand = command("build");

@@ -1,5 +1,7 @@
 #include "platform/standard_streams.h"
 
+#include "platform/system_error_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -7,20 +9,6 @@
 namespace qvtool::platform {
 
 namespace {
-
-std::string systemMessage(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length != 0 && text != nullptr ? std::string(text, length) : "";
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
 
 std::optional<tWriteFailure> writeAll(HANDLE output, const char* bytes, std::size_t count)
 {
@@ -30,7 +18,7 @@ std::optional<tWriteFailure> writeAll(HANDLE output, const char* bytes, std::siz
         if (!WriteFile(output, bytes, chunk, &written, nullptr) || written == 0) {
             const DWORD error = GetLastError();
             return tWriteFailure{error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA,
-                                 systemMessage(error)};
+                                 systemErrorText(error)};
         }
         bytes += written;
         count -= written;

@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "common/platform/system_error_text.h"
+
 #include <windows.h>
 
 #include <io.h>
@@ -32,19 +34,10 @@ std::string utf8FromWide(const wchar_t* text)
     return utf8;
 }
 
-// The system's text of an error code, without the line end it carries.
+// The system's text of an error code, with the code.
 std::string systemMessage(DWORD code)
 {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length != 0 && text != nullptr ? std::string(text, length) : "";
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+    return "error " + std::to_string(code) + ": " + qvtool::platform::systemErrorText(code);
 }
 
 std::filesystem::path programDirectoryPath()
