@@ -118,6 +118,13 @@ std::optional<std::string> nearestTagName(const std::string& text)
     const std::size_t open = text.find('[');
     const std::string base = text.substr(0, open);
     const std::string index = open == std::string::npos ? "" : text.substr(open);
+    // An index is kept only when it is one: a slip in the name, not in the index, is named.
+    if (!index.empty()) {
+        const std::optional<uint32_t> entry =
+            index.back() == ']' ? parseNumber(std::string_view(index).substr(1, index.size() - 2))
+                                : std::nullopt;
+        if (!entry || *entry > kMaxEntryIndex) return std::nullopt;
+    }
     std::vector<std::string> names;
     for (const tNamedTag& named : kNamedTags)
         if (named.indexed == !index.empty()) names.push_back(named.name);

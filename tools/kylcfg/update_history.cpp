@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <map>
 #include <system_error>
 
@@ -22,6 +23,12 @@ std::string text(const tJson& json, const char* key)
 {
     const auto found = json.find(key);
     return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool flag(const tJson& json, const char* key)
+{
+    const auto found = json.find(key);
+    return found != json.end() && found->is_boolean() && found->get<bool>();
 }
 
 } // namespace
@@ -83,12 +90,17 @@ std::string tUpdateRecorder::ended(const std::string& result,
 
 std::vector<tUpdateEntry> readUpdateHistory(const std::string& path, std::size_t& unreadable)
 {
+    std::ifstream file(pathFromUtf8(path), std::ios::binary);
+    return parseUpdateHistory(file, unreadable);
+}
+
+std::vector<tUpdateEntry> parseUpdateHistory(std::istream& lines, std::size_t& unreadable)
+{
     unreadable = 0;
     std::vector<tUpdateEntry> entries;
     std::map<std::string, std::size_t> byId;
-    std::ifstream file(pathFromUtf8(path), std::ios::binary);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const tJson json = tJson::parse(line, nullptr, false);
@@ -101,10 +113,9 @@ std::vector<tUpdateEntry> readUpdateHistory(const std::string& path, std::size_t
         if (event == "started") {
             tUpdateEntry entry;
             entry.started = text(json, "time");
-            entry.update = {text(json, "item"),        text(json, "pci"),
-                            text(json, "from"),        text(json, "to"),
-                            text(json, "package"),     text(json, "packageCrc"),
-                            json.value("force", false)};
+            entry.update = {text(json, "item"), text(json, "pci"),     text(json, "from"),
+                            text(json, "to"),   text(json, "package"), text(json, "packageCrc"),
+                            flag(json, "force")};
             entry.result = "unknown";
             byId[id] = entries.size();
             entries.push_back(std::move(entry));
@@ -112,10 +123,13 @@ std::vector<tUpdateEntry> readUpdateHistory(const std::string& path, std::size_t
             tUpdateEntry& entry = entries[byId[id]];
             entry.ended = text(json, "time");
             entry.result = text(json, "result");
-            if (json.contains("firmwareAfter") && json["firmwareAfter"].is_string())
-                entry.after = json["firmwareAfter"].get<std::string>();
-            if (json.contains("seconds") && json["seconds"].is_number())
-                entry.seconds = json["seconds"].get<double>();
+            if (entry.result.empty()) entry.result = "unknown";
+            if (const auto after = json.find("firmwareAfter");
+                after != json.end() && after->is_string())
+                entry.after = after->get<std::string>();
+            if (const auto seconds = json.find("seconds");
+                seconds != json.end() && seconds->is_number())
+                entry.seconds = seconds->get<double>();
         } else {
             ++unreadable;
         }

@@ -4,6 +4,7 @@
 // update during which kylcfg ended shows as one that started and never ended.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ private:
 };
 
 // Every update of the history, oldest first; unreadable counts the lines that could not be read
-// (a line cut short by a crash while it was written).
+// (a line cut short by a crash while it was written, or one that another program changed).
 std::vector<tUpdateEntry> readUpdateHistory(const std::string& path, std::size_t& unreadable);
+
+// The same for the history's text.
+std::vector<tUpdateEntry> parseUpdateHistory(std::istream& lines, std::size_t& unreadable);
 
 } // namespace kylcfg
