@@ -29,8 +29,9 @@ string(REPLACE "\r" "<CR>" stdout "${stdout}")
 
 set(failures "")
 # The simulated driver libraries write every call that breaks the driver contract to standard
-# error; whatever else the test expects there, such a call fails it.
-string(REGEX MATCHALL "qvkylsim: driver contract broken: [^\n]*" breaches "${stderr}")
+# error; whatever else the test expects there, such a call fails it (also where a script of the
+# test shows a program's error output on its own standard output).
+string(REGEX MATCHALL "qvkylsim: driver contract broken: [^\n]*" breaches "${stderr}${stdout}")
 foreach(breach IN LISTS breaches)
     string(APPEND failures "${breach}\n")
 endforeach()
