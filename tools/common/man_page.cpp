@@ -75,9 +75,11 @@ std::string manPage(const tToolText& tool, const std::string& version)
     for (const tCommandText& command : tool.commands) {
         const std::vector<std::string> usages =
             command.usages.empty() ? std::vector<std::string>{""} : command.usages;
-        for (const std::string& usage : usages)
-            out << ".br\n\\fB" << tool.name << ' ' << roffText(command.name) << "\\fR"
-                << (usage.empty() ? "" : " " + roffText(usage)) << " [\\fIOPTIONS\\fR]\n";
+        for (const std::string& usage : usages) {
+            out << ".br\n\\fB" << tool.name << ' ' << roffText(command.name) << "\\fR";
+            if (!usage.empty()) out << ' ' << roffText(usage);
+            out << " [\\fIOPTIONS\\fR]\n";
+        }
     }
     out << ".SH DESCRIPTION\n";
     writeParagraphs(out, tool.description);

@@ -87,7 +87,9 @@ void writeTree(std::ostream& out, const std::vector<const tItemSummary*>& items,
             (item->kind == 1 ? controllers : others).push_back(item);
             continue;
         }
-        const std::string key = place ? "#" + std::to_string(place->chassis) : "=" + *item->chassis;
+        // A chassis the library knows goes by its number, another by its text.
+        std::string key = place ? std::to_string(place->chassis) : *item->chassis;
+        key.insert(key.begin(), place ? '#' : '=');
         tChassisGroup& group = chassis[key];
         if (group.members.empty()) order.push_back(key);
         if (group.text.empty() && item->kind == 12 && item->chassis) group.text = *item->chassis;
