@@ -154,9 +154,17 @@ windows_tests() {
 }
 
 # Without arguments, the tour of tools/kylcfg/tour.sh against the built-in simulated system, in
-# build/tour; with arguments, kylcfg with them.
+# build/tour; with arguments, kylcfg with them. A build directory that is configured already is
+# only built: it configures itself again when a CMake file changes, and configuring it every time
+# would rewrite generated files and relink what depends on them, so that a second run with nothing
+# changed does no build work.
 run_host() {
-    build_preset debug
+    if [ -f "$root/build/debug/build.ninja" ]; then
+        log "build: debug"
+        cmake --build --preset debug --parallel "$jobs"
+    else
+        build_preset debug
+    fi
     if [ $# -eq 0 ]; then
         log "kylcfg against the simulated KYL system"
         "$root/tools/kylcfg/tour.sh" "$root/build/debug/bin" "$root/build/tour"

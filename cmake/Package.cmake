@@ -1,11 +1,12 @@
 # The package for host developers. 'cmake --install' installs the public headers, the expert
-# library, kylcfg and kylpkg, the simulated driver libraries with the built-in topology, and the
-# CMake package qvkylcfe, so that a host's build says
+# library, kylcfg and kylpkg with their manual pages and bash completion, the simulated driver
+# libraries with the built-in topology, and the CMake package qvkylcfe, so that a host's build
+# says
 #     find_package(qvkylcfe CONFIG REQUIRED)
 #     target_link_libraries(my_host PRIVATE qvkylcfe::host)      # headers, for loading by path
 #     target_link_libraries(my_host PRIVATE qvkylcfe::qvkylcfe)  # or: link the export itself
 # Layout: bin/ programs (and DLLs), lib/ libraries (POSIX), include/qvkylcfe/, share/qvkylcfe/,
-# lib/cmake/qvkylcfe/.
+# share/man/man1/, share/bash-completion/completions/, lib/cmake/qvkylcfe/.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -30,6 +31,14 @@ install(TARGETS qvkylsim qvkylmgr qvpcibrd qvcpcie qvqpxi
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/qvkylsim)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qvkylsim_default_topology.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/qvkylcfe)
+# The tools' manual pages and bash completion (native builds write them).
+get_property(qv_tool_man_pages GLOBAL PROPERTY QV_TOOL_MAN_PAGES)
+get_property(qv_tool_completions GLOBAL PROPERTY QV_TOOL_COMPLETIONS)
+if(qv_tool_man_pages)
+    install(FILES ${qv_tool_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${qv_tool_completions}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()
 
 set(qv_package_directory ${CMAKE_INSTALL_LIBDIR}/cmake/qvkylcfe)
 install(EXPORT qvkylcfeTargets NAMESPACE qvkylcfe:: DESTINATION ${qv_package_directory})

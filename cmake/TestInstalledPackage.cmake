@@ -42,3 +42,11 @@ expect("the example" "^expert QV-KYL 26.3\n" "\nKX16-0: firmware 26.3.0f238\n"
        "\nSystemController-0\n")
 step("running the installed kylcfg" ${run} ${prefix}/bin/kylcfg list --tree)
 expect("kylcfg" "\n  KX16-0 +03:0b.2 +QV PCIe-KX16 +26.3.0f238\n")
+# The tools' manual pages and bash completion, where man and bash look for them.
+foreach(tool kylcfg kylpkg)
+    foreach(file share/man/man1/${tool}.1 share/bash-completion/completions/${tool})
+        if(NOT EXISTS ${prefix}/${file})
+            message(FATAL_ERROR "the installed package lacks ${file}")
+        endif()
+    endforeach()
+endforeach()

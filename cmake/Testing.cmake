@@ -30,18 +30,20 @@ function(qv_add_test name)
 endfunction()
 
 # A test that runs a program as a person would, natively and, in the Windows build, under Wine,
-# and checks its exit code, its output (a golden file, patterns, JSON values) and its error
-# output (one line matching a pattern, or nothing):
+# and checks its exit code, its output (a golden file, patterns, JSON values, JSON keys absent,
+# the style of every JSON key) and its error output (one line matching a pattern, patterns it
+# holds among notes, or nothing):
 #   qv_add_program_test(name PROGRAM target-or-file WORKDIR dir EXIT n [ARGS ...] [NO_EMULATOR]
-#                       [STDOUT_FILE golden] [STDOUT regex ...] [STDERR regex]
-#                       [JSON path/to/key=value ...] [ENVIRONMENT VAR=value ...]
-#                       [SETUP fixture] [REQUIRES fixture ...])
+#                       [STDOUT_FILE golden] [STDOUT regex ...] [STDERR regex] [NOTES regex ...]
+#                       [JSON path/to/key=value ...] [JSON_ABSENT path/to/key ...] [JSON_STYLE]
+#                       [ENVIRONMENT VAR=value ...] [SETUP fixture] [REQUIRES fixture ...])
 # A PROGRAM that is not a target is a file run as it is; NO_EMULATOR runs it without Wine (a
 # script that starts Windows programs itself). The golden file is relative to the calling
 # directory.
 function(qv_add_program_test name)
-    cmake_parse_arguments(T "NO_EMULATOR" "PROGRAM;WORKDIR;EXIT;STDOUT_FILE;STDERR;SETUP"
-                          "ARGS;STDOUT;JSON;REQUIRES;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "NO_EMULATOR;JSON_STYLE"
+                          "PROGRAM;WORKDIR;EXIT;STDOUT_FILE;STDERR;SETUP"
+                          "ARGS;STDOUT;NOTES;JSON;JSON_ABSENT;REQUIRES;ENVIRONMENT" ${ARGN})
     if(TARGET ${T_PROGRAM})
         set(program $<TARGET_FILE:${T_PROGRAM}>)
     else()
@@ -64,9 +66,20 @@ function(qv_add_program_test name)
     if(T_STDERR)
         list(APPEND definitions "-DEXPECT_STDERR=${T_STDERR}")
     endif()
+    if(T_NOTES)
+        string(REPLACE ";" "|" patterns "${T_NOTES}")
+        list(APPEND definitions "-DEXPECT_NOTES=${patterns}")
+    endif()
     if(T_JSON)
         string(REPLACE ";" "|" expectations "${T_JSON}")
         list(APPEND definitions "-DEXPECT_JSON=${expectations}")
+    endif()
+    if(T_JSON_ABSENT)
+        string(REPLACE ";" "|" absentees "${T_JSON_ABSENT}")
+        list(APPEND definitions "-DEXPECT_JSON_ABSENT=${absentees}")
+    endif()
+    if(T_JSON_STYLE)
+        list(APPEND definitions -DEXPECT_JSON_STYLE=ON)
     endif()
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${definitions}
                                   -P ${PROJECT_SOURCE_DIR}/cmake/RunProgramTest.cmake)

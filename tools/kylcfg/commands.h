@@ -1,37 +1,56 @@
-// The commands of kylcfg, given the expert and their parsed options. Each writes its output
-// (text for people, or JSON) and answers its exit code; a failure leaves as tCommandError.
+// The commands of kylcfg, given the expert and their parsed options. Each writes its results to
+// standard output (text for people, or JSON), its notes to standard error, and answers its exit
+// code; a failure leaves as tCommandError.
 #pragma once
 
 #include "exit_codes.h"
 #include "expert_session.h"
+#include "item_selection.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace kylcfg {
 
+class tCommandError;
+
 struct tOutput {
-    std::ostream& out;
+    std::ostream& out; // results
+    std::ostream& err; // notes and errors
+    std::istream& in;  // answers to questions
+    std::string command;
     bool json = false;
-    bool terminal = false; // standard output is a terminal: progress may redraw its line
+    bool quiet = false;       // no notes
+    bool verbose = false;     // more detail in notes
+    bool errTerminal = false; // notes may redraw their line
+    bool inTerminal = false;  // a person can answer a question
+
+    // One line of note on standard error, unless quiet; results written so far come first.
+    void note(const std::string& line) const;
+    // The one error line of a failure that does not end the command (one item of many).
+    void error(const tCommandError& failure) const;
 };
 
 eExitCode runInfo(tExpertSession& session, const tOutput& output);
 
 struct tListOptions {
     bool tree = false;
+    bool namesOnly = false;
+    tSelection selection;
 };
 eExitCode runList(tExpertSession& session, const tListOptions& options, const tOutput& output);
 
 struct tShowOptions {
     std::vector<std::string> names;
     bool all = false;
+    tSelection selection;
 };
 eExitCode runShow(tExpertSession& session, const tShowOptions& options, const tOutput& output);
 
 struct tGetOptions {
-    std::string name;
+    tItemChoice item;
     std::vector<std::string> tags;
     bool noDefer = false;
     double timeoutSeconds = 10;
@@ -45,17 +64,23 @@ struct tWatchOptions {
 eExitCode runWatch(tExpertSession& session, const tWatchOptions& options, const tOutput& output);
 
 struct tDiagOptions {
-    std::string name;
+    tItemChoice item;
     uint32_t flag = 0;
 };
 eExitCode runDiag(tExpertSession& session, const tDiagOptions& options, const tOutput& output);
 
 struct tUpdateOptions {
-    std::string name;
+    tItemChoice item;
     std::string package;
     bool force = false;
-    bool noWait = false;
+    bool yes = false;
 };
 eExitCode runUpdate(tExpertSession& session, const tUpdateOptions& options, const tOutput& output);
+
+// Needs no expert.
+eExitCode runHistory(const tOutput& output);
+
+// kylcfg's version, and the expert it would load (libraryPath empty: the default one).
+eExitCode runVersion(const std::string& libraryPath, const tOutput& output);
 
 } // namespace kylcfg

@@ -11,19 +11,20 @@ namespace kylcfg {
 
 eExitCode runDiag(tExpertSession& session, const tDiagOptions& options, const tOutput& output)
 {
+    const std::string name = chosenItemName(session.expert(), options.item);
     // The expert looks the item up among those it has listed: the bag query lists them first (and
     // names an unknown item as such).
-    itemBag(session.expert(), options.name);
+    itemBag(session.expert(), name);
     BSTR raw = nullptr;
     const HRESULT result =
-        session.diagnostic()->RunDiagnostic(toWide(options.name).c_str(), options.flag, &raw);
+        session.diagnostic()->RunDiagnostic(toWide(name).c_str(), options.flag, &raw);
     const tBstr report(raw);
-    checked(result, "RunDiagnostic", options.name,
+    checked(result, "RunDiagnostic", name,
             result == E_NOTIMPL ? "only the PCIe-KX16 card has a diagnostic" : "");
     const std::optional<std::string> text =
         report != nullptr ? std::optional<std::string>(bstrText(report.get())) : std::nullopt;
     if (output.json) {
-        output.out << tJson{{"name", options.name},
+        output.out << tJson{{"name", name},
                             {"passed", true},
                             {"result", resultHex(result)},
                             {"resultName", resultName(result)},
@@ -33,7 +34,7 @@ eExitCode runDiag(tExpertSession& session, const tDiagOptions& options, const tO
                    << '\n';
         return kExitSuccess;
     }
-    output.out << options.name << ": the diagnostic passed (" << resultText(result) << ")";
+    output.out << name << ": the diagnostic passed (" << resultText(result) << ")";
     if (result == CX_S_DIAG_FLAG_IGNORED)
         output.out << "; it ran as the plain diagnostic, flag " << options.flag << " was not used";
     output.out << '\n';

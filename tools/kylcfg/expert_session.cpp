@@ -10,11 +10,7 @@
 
 namespace kylcfg {
 
-namespace {
-
-const char* const kLibraryHint = "--library names the expert library";
-
-std::string chooseLibrary(const std::string& path)
+std::string expertLibraryPathFor(const std::string& path)
 {
     if (!path.empty()) return path;
     const std::vector<std::string> candidates = platform::defaultExpertLibraryPaths();
@@ -25,9 +21,43 @@ std::string chooseLibrary(const std::string& path)
     return candidates.front();
 }
 
+namespace {
+
+const char* const kLibraryHint = "--library names the expert library";
+
+// The driver libraries the expert cannot start without (the chassis query library is not among
+// them: without it the expert only sends no chassis-change notices).
+constexpr const char* kRequiredDrivers[] = {"qvkylmgr", "qvpcibrd", "qvcpcie"};
+
+// Why the expert could not start, where kylcfg can tell: a driver library that is missing, or
+// one that is there and cannot be loaded (a library it needs is missing). Looks where the expert
+// looks: beside the host program, then where the system searches.
+std::string missingDriverReason()
+{
+    for (const char* driver : kRequiredDrivers) {
+        const std::string file = platform::libraryFileName(driver);
+        std::string reason;
+        const platform::tLibraryHandle library = platform::openDriverLibrary(file, reason);
+        if (library != nullptr) {
+            platform::closeLibrary(library);
+            continue;
+        }
+        const std::string directory = platform::programDirectory();
+        std::error_code error;
+        const bool beside =
+            !directory.empty() &&
+            std::filesystem::exists(pathFromUtf8(directory) / pathFromUtf8(file), error);
+        if (beside)
+            return "the driver library " + file + " beside kylcfg cannot be loaded: " + reason;
+        return "the driver library " + file + " is missing: it is neither beside kylcfg (" +
+               directory + ") nor " + platform::systemLibrarySearch() + " (" + reason + ")";
+    }
+    return {};
+}
+
 } // namespace
 
-tExpertSession::tExpertSession(const std::string& path) : m_path(chooseLibrary(path))
+tExpertSession::tExpertSession(const std::string& path) : m_path(expertLibraryPathFor(path))
 {
     std::string reason;
     m_library = platform::openLibrary(m_path, reason);
@@ -57,10 +87,12 @@ void tExpertSession::failToStart(const char* operation, HRESULT result)
 {
     m_expert.reset();
     platform::closeLibrary(m_library);
+    const std::string reason = missingDriverReason();
     throw tCommandError::fromResult(
         operation, "", result,
-        "the expert could not start: are the driver libraries "
-        "(qvkylmgr, qvpcibrd, qvcpcie) where the expert looks for them?",
+        reason.empty() ? "the expert could not start: are the driver libraries "
+                         "(qvkylmgr, qvpcibrd, qvcpcie) where the expert looks for them?"
+                       : "the expert could not start: " + reason,
         kExitNotLoadable);
 }
 

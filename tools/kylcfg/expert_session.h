@@ -12,6 +12,10 @@
 
 namespace kylcfg {
 
+// The library a session over path would load: path itself, or the first of the default paths
+// that exists (the first of them when none does).
+std::string expertLibraryPathFor(const std::string& path);
+
 class tExpertSession {
 public:
     // Loads the library (the first of the default paths that exists when path is empty),

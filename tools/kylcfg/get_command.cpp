@@ -23,10 +23,14 @@ std::vector<uint32_t> parseTags(const std::vector<std::string>& texts)
     std::vector<uint32_t> tags;
     for (const std::string& text : texts) {
         const std::optional<uint32_t> tag = parseTag(text);
-        if (!tag)
-            throw tCommandError(kExitUsage, "'" + text +
-                                                "' is not a tag: give a number (0x102F000) or a "
-                                                "name that 'kylcfg show' prints (FirmwareVersion)");
+        if (!tag) {
+            const std::optional<std::string> meant = nearestTagName(text);
+            throw tCommandError(kExitUsage,
+                                "'" + text + "' is not a tag" +
+                                    (meant ? "; did you mean '" + *meant + "'?"
+                                           : ": give a number (0x102F000) or a name that 'kylcfg "
+                                             "show' prints (FirmwareVersion)"));
+        }
         tags.push_back(*tag);
     }
     return tags;
@@ -73,9 +77,10 @@ std::string secondsText(double seconds)
 eExitCode runGet(tExpertSession& session, const tGetOptions& options, const tOutput& output)
 {
     const std::vector<uint32_t> tags = parseTags(options.tags);
+    const std::string item = chosenItemName(session.expert(), options.item);
     const tComRef<tNoticeSink> sink = makeHostObject<tNoticeSink>();
     checked(session.plugPlay()->SetNotificationSink(sink.get()), "SetNotificationSink", "");
-    const tWideText name = toWide(options.name);
+    const tWideText name = toWide(item);
     IcxSysPropertyBag* raw = nullptr;
     const HRESULT answered =
         session.expert()->GetItemAttributes(name.c_str(), static_cast<uint32_t>(tags.size()),
@@ -83,28 +88,25 @@ eExitCode runGet(tExpertSession& session, const tGetOptions& options, const tOut
     tComRef<IcxSysPropertyBag> bag(raw);
     const bool deferred = answered == CX_E_REFRESH_PENDING;
     if (deferred) {
-        if (!output.json)
-            output.out << options.name << ": the values are being fetched; waiting for the "
-                       << "change notice (at most " << secondsText(options.timeoutSeconds)
-                       << " s)\n"
-                       << std::flush;
+        output.note(item +
+                    ": the values are being fetched; waiting for the change notice (at "
+                    "most " +
+                    secondsText(options.timeoutSeconds) + " s)");
         const platform::tInterruptWatch interrupt([&] { sink->interrupt(); });
-        if (!awaitChangeOf(*sink, options.name, deadlineAfter(options.timeoutSeconds))) {
+        if (!awaitChangeOf(*sink, item, deadlineAfter(options.timeoutSeconds))) {
             if (sink->interrupted()) throw tCommandError(kExitFailed, "interrupted");
             throw tCommandError(kExitFailed,
-                                "GetItemAttributes of " + options.name +
-                                    ": no change notice came within " +
+                                "GetItemAttributes of " + item + ": no change notice came within " +
                                     secondsText(options.timeoutSeconds) + " s",
                                 "--timeout waits longer");
         }
-        bag = itemBag(session.expert(), options.name);
+        bag = itemBag(session.expert(), item);
     } else if (answered != CX_E_NOT_FOUND) {
-        checked(answered, "GetItemAttributes", options.name);
+        checked(answered, "GetItemAttributes", item);
     }
     session.plugPlay()->SetNotificationSink(nullptr);
     if (bag == nullptr)
-        throw tCommandError::fromResult("GetItemAttributes", options.name, E_POINTER, {},
-                                        kExitFailed);
+        throw tCommandError::fromResult("GetItemAttributes", item, E_POINTER, {}, kExitFailed);
     bool allPresent = true;
     tJson values = tJson::array();
     for (const uint32_t tag : tags) {
@@ -122,13 +124,12 @@ eExitCode runGet(tExpertSession& session, const tGetOptions& options, const tOut
         } else if (property) {
             output.out << propertyLine(*property) << '\n';
         } else {
-            output.out << absentLine(tag, options.name) << '\n';
+            output.out << absentLine(tag, item) << '\n';
         }
     }
     if (output.json)
-        output.out
-            << tJson{{"name", options.name}, {"deferred", deferred}, {"values", values}}.dump(2)
-            << '\n';
+        output.out << tJson{{"name", item}, {"deferred", deferred}, {"values", values}}.dump(2)
+                   << '\n';
     return allPresent ? kExitSuccess : kExitRefused;
 }
 

@@ -1,10 +1,14 @@
 #include "item_bags.h"
 
-#include "command_error.h"
-#include "host_object.h"
+#include "driver_fault_record.h"
+#include "name_list.h"
+#include "natural_order.h"
 #include "property_reader.h"
 #include "wide_text.h"
 
+#include "common/word_list.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace kylcfg {
@@ -13,30 +17,6 @@ namespace {
 
 constexpr uint32_t kUnavailable = 0xFFFFFFFF;
 
-// Keeps every bag the expert hands over, with a reference of its own.
-class tBagCollector final : public tHostObject<IcxSysItemReceiver> {
-public:
-    STDMETHODIMP ReceiveItemName(const OLECHAR*) override { return S_OK; }
-    STDMETHODIMP ReceiveItemFailure(const OLECHAR*, HRESULT) override { return S_OK; }
-    STDMETHODIMP ReceivePropertyBag(IcxSysPropertyBag* bag) override
-    {
-        if (bag == nullptr) return E_POINTER;
-        try {
-            m_bags.reserve(m_bags.size() + 1);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
-        bag->AddRef();
-        m_bags.emplace_back(bag);
-        return S_OK;
-    }
-
-    std::vector<tComRef<IcxSysPropertyBag>> take() { return std::move(m_bags); }
-
-private:
-    std::vector<tComRef<IcxSysPropertyBag>> m_bags;
-};
-
 std::optional<uint32_t> known(std::optional<uint32_t> value)
 {
     return value && *value != kUnavailable ? value : std::nullopt;
@@ -44,11 +24,90 @@ std::optional<uint32_t> known(std::optional<uint32_t> value)
 
 } // namespace
 
-std::vector<tComRef<IcxSysPropertyBag>> allItemBags(IcxSysExpert* expert)
+std::vector<std::string> itemNames(IcxSysExpert* expert)
 {
-    const tComRef<tBagCollector> collector = makeHostObject<tBagCollector>();
-    checked(expert->GetAllItemPropertyBags(collector.get()), "GetAllItemPropertyBags", "");
-    return collector->take();
+    IcxSysEnumStringList* raw = nullptr;
+    const HRESULT listed = expert->EnumItemNames(&raw, 0);
+    const tComRef<IcxSysEnumStringList> list(raw);
+    if (FAILED(listed)) {
+        const std::optional<std::string> fault = lastDriverFault();
+        throw tCommandError::fromResult("EnumItemNames", "", listed,
+                                        fault ? "the expert could not list its items: " + *fault
+                                              : "the expert could not list its items");
+    }
+    if (listed == S_FALSE) return {};
+    return namesOf(list.get());
+}
+
+tItemRead readItem(IcxSysExpert* expert, const std::string& name)
+{
+    tItemRead item;
+    item.name = name;
+    try {
+        item.bag = itemBag(expert, name);
+        item.summary = summarize(item.bag.get());
+    } catch (const tCommandError& failure) {
+        item.failure = failure;
+        item.summary.name = name;
+    }
+    return item;
+}
+
+std::vector<tItemRead> readItems(IcxSysExpert* expert)
+{
+    std::vector<tItemRead> items;
+    for (const std::string& name : itemNames(expert))
+        items.push_back(readItem(expert, name));
+    return items;
+}
+
+std::vector<tItemRead> selectedItems(std::vector<tItemRead> items, const tSelection& selection)
+{
+    std::vector<tItemRead> chosen;
+    std::vector<tItemRead> unread;
+    for (tItemRead& item : items) {
+        if (item.failure) {
+            unread.push_back(std::move(item));
+        } else if (selection.selects(item.summary)) {
+            chosen.push_back(std::move(item));
+        }
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [&](const tItemRead& a, const tItemRead& b) {
+        return itemBefore(a.summary, b.summary, selection.order);
+    });
+    for (tItemRead& item : unread)
+        chosen.push_back(std::move(item));
+    return chosen;
+}
+
+std::string chosenItemName(IcxSysExpert* expert, const tItemChoice& choice)
+{
+    if (!choice.slot) return choice.name;
+    std::vector<std::string> matching;
+    std::size_t unread = 0;
+    for (const tItemRead& item : readItems(expert)) {
+        if (item.failure) {
+            ++unread;
+        } else if (choice.slot->matches(item.summary)) {
+            matching.push_back(item.name);
+        }
+    }
+    std::sort(matching.begin(), matching.end(),
+              [](const std::string& a, const std::string& b) { return naturallyBefore(a, b); });
+    const std::string where = "-s " + choice.slot->text;
+    if (matching.size() > 1)
+        throw tCommandError(kExitUsage,
+                            where + " selects " + std::to_string(matching.size()) + " items (" +
+                                qvtool::joinedWords(matching) + "); name one",
+                            "'kylcfg list -s " + choice.slot->text + "' shows them");
+    if (matching.empty())
+        throw tCommandError(kExitRefused,
+                            "no item is at PCI location " + choice.slot->text +
+                                (unread == 0 ? std::string()
+                                             : " among those whose properties can be read (" +
+                                                   std::to_string(unread) + " cannot)"),
+                            "'kylcfg list --sort pci' shows the items by location");
+    return matching.front();
 }
 
 tComRef<IcxSysPropertyBag> itemBag(IcxSysExpert* expert, const std::string& name)

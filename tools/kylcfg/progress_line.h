@@ -1,8 +1,10 @@
-// The progress of a long operation: on a terminal one line that redraws itself, elsewhere a plain
-// line for each new stage.
+// The progress of a long operation on standard error: on a terminal one line that redraws
+// itself, elsewhere a plain line for each new stage, or nothing. Notices from other threads
+// (a Ctrl-C answered) go through it too, so that they never break into the line being drawn.
 #pragma once
 
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 namespace kylcfg {
@@ -17,15 +19,22 @@ public:
     // the stage differs from the last one; silent, nothing is written.
     void show(const std::string& stage, const std::string& text);
 
-    // The last text: ends the line (silent: nothing).
-    void finish(const std::string& text);
+    // A line of its own, in every mode: live, the progress line is cleared for it and drawn again
+    // below it. May be called from any thread.
+    void notice(const std::string& text);
+
+    // Live: clears the line, so that what follows starts on an empty line.
+    void finish();
 
 private:
-    void redraw(const std::string& text);
+    void clear();
+    void draw(const std::string& text);
 
+    std::mutex m_lock;
     std::ostream& m_out;
     const eMode m_mode;
     std::string m_stage;
+    std::string m_text;      // the text on the live line
     std::size_t m_drawn = 0; // characters on the live line
     bool m_started = false;
 };

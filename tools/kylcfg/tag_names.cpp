@@ -2,10 +2,13 @@
 
 #include "number_text.h"
 
+#include "common/nearest_word.h"
+
 #include <qvkylcfe/cxproptags.h>
 
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 namespace kylcfg {
 
@@ -108,6 +111,26 @@ std::optional<uint32_t> parseTag(const std::string& text)
         return named.tag + index.value_or(0);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> nearestTagName(const std::string& text)
+{
+    const std::size_t open = text.find('[');
+    const std::string base = text.substr(0, open);
+    const std::string index = open == std::string::npos ? "" : text.substr(open);
+    // An index is kept only when it is one: a slip in the name, not in the index, is named.
+    if (!index.empty()) {
+        const std::optional<uint32_t> entry =
+            index.back() == ']' ? parseNumber(std::string_view(index).substr(1, index.size() - 2))
+                                : std::nullopt;
+        if (!entry || *entry > kMaxEntryIndex) return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const tNamedTag& named : kNamedTags)
+        if (named.indexed == !index.empty()) names.push_back(named.name);
+    const std::optional<std::string> meant = qvtool::nearestWord(base, names);
+    if (!meant) return std::nullopt;
+    return *meant + index;
 }
 
 } // namespace kylcfg

@@ -19,4 +19,8 @@ std::string tagHex(uint32_t tag);
 // neither.
 std::optional<uint32_t> parseTag(const std::string& text);
 
+// The published name a text that is not one is nearest to (FirmwareVersoin: FirmwareVersion),
+// with its index kept; nullopt when none is near.
+std::optional<std::string> nearestTagName(const std::string& text);
+
 } // namespace kylcfg

@@ -1,6 +1,10 @@
 // The text forms kylcfg writes and reads: timestamps, GUIDs, quoted strings, tags by name or
-// number, numbers and seconds as options give them, and the UTF-8 and UTF-16 of the host
-// contract.
+// number, numbers and seconds as options give them, the UTF-8 and UTF-16 of the host contract,
+// PCI locations as -s takes them, names in natural order and the columns a text takes.
+#include "display_width.h"
+#include "item_bags.h"
+#include "item_selection.h"
+#include "natural_order.h"
 #include "number_text.h"
 #include "property_text.h"
 #include "tag_names.h"
@@ -149,6 +153,91 @@ TEST(WideText, RoundTripsEveryPlaneAndReplacesWhatIsNotText)
     EXPECT_EQ(toUtf8(loneSurrogate, 3), "a\xEF\xBF\xBD"
                                         "b");
     EXPECT_EQ(bstrText(nullptr), "");
+}
+
+TEST(NearestTagName, NamesTheTagASlipIsOfAndKeepsOnlyAnIndexThatIsOne)
+{
+    struct Case {
+        const char* text;
+        const char* meant; // nullptr: none
+    };
+    const Case kCases[] = {
+        {"FirmwareVersoin", "FirmwareVersion"}, {"EntrySlouPath[2]", "EntrySlotPath[2]"},
+        {"ChassisTxt", "ChassisText"},          {"EntrySlouPath[2*]", nullptr},
+        {"EntrySlouPath[4095]", nullptr},       {"EntrySlouPath[", nullptr},
+        {"FirmwareVersoin[1]", nullptr},        {"Frobnicate", nullptr},
+    };
+    for (const Case& c : kCases) {
+        const std::optional<std::string> meant = nearestTagName(c.text);
+        EXPECT_EQ(meant, c.meant == nullptr ? std::nullopt : std::optional<std::string>(c.meant))
+            << c.text;
+    }
+}
+
+TEST(PciPattern, TakesWhatLspciTakesAndMatchesTheItemsItNames)
+{
+    tItemSummary card;
+    card.pciBus = 3;
+    card.pciDevice = 4;
+    card.pciFunction = 1;
+    struct Case {
+        const char* text;
+        bool parses;
+        bool matches;
+    };
+    const Case kCases[] = {
+        {"03:04.1", true, true},      {"3:4.1", true, true},     {"03:", true, true},
+        {"03", true, false},          {"04", true, true},        {".1", true, true},
+        {":04", true, true},          {"*:*.*", true, true},     {"0000:03:04.1", true, true},
+        {"03:04.2", true, false},     {"02:", true, false},      {"", true, true},
+        {"03:20", false, false},      {"03:04.8", false, false}, {"100:", false, false},
+        {"1:03:04.1", false, false},  {"0g:", false, false},     {"03:04.1x", false, false},
+        {"fffffffff:", false, false},
+    };
+    for (const Case& c : kCases) {
+        std::string reason;
+        const std::optional<tPciPattern> pattern = parsePciPattern(c.text, reason);
+        ASSERT_EQ(pattern.has_value(), c.parses) << c.text << ": " << reason;
+        if (pattern) {
+            EXPECT_EQ(pattern->matches(card), c.matches) << c.text;
+        } else {
+            EXPECT_FALSE(reason.empty()) << c.text;
+        }
+    }
+    tItemSummary placeless;
+    std::string reason;
+    EXPECT_FALSE(parsePciPattern("", reason)->matches(placeless));
+}
+
+TEST(NaturalOrder, CountsRunsOfDigitsByTheirValue)
+{
+    const char* const kInOrder[] = {"Card",     "Card-1",   "Card-01", "Card-2",  "Card-10",
+                                    "Card-10a", "Card-10b", "KX16-2",  "KX16-10", "kx"};
+    for (std::size_t i = 0; i < std::size(kInOrder); ++i)
+        for (std::size_t j = 0; j < std::size(kInOrder); ++j)
+            EXPECT_EQ(naturallyBefore(kInOrder[i], kInOrder[j]), i < j)
+                << kInOrder[i] << " / " << kInOrder[j];
+}
+
+TEST(DisplayWidth, CountsTheColumnsATerminalShows)
+{
+    struct Case {
+        const char* text;
+        std::size_t width;
+    };
+    const Case kCases[] = {
+        {"", 0},
+        {"KX16-A", 6},
+        {"\xE3\x83\x9B\xE3\x82\xB9\xE3\x83\x88", 6}, // three katakana, two columns each
+        {"\xE5\x8D\xA1-3", 4},                       // a CJK ideograph and two characters
+        {"e\xCC\x81", 1},                            // e and a combining acute accent
+        {"\xC3\x9C", 1},                             // a precomposed U with diaeresis
+        {"\xF0\x9F\x94\x8C", 2},                     // an emoji
+        {"\xFF", 1},                                 // a byte that is no UTF-8: U+FFFD
+        {"a\tb", 2},                                 // a control character: none
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(displayWidth(c.text), c.width) << c.text;
 }
 
 } // namespace

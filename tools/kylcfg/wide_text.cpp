@@ -8,9 +8,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes the code point at text[at], moving at past it; malformed input gives U+FFFD and moves
-// one byte on.
-char32_t nextCodePoint(const std::string& text, std::size_t& at)
+} // namespace
+
+char32_t nextCodePoint(std::string_view text, std::size_t& at) noexcept
 {
     const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
     const uint8_t lead = byte(at);
@@ -48,6 +48,8 @@ char32_t nextCodePoint(const std::string& text, std::size_t& at)
     at += length;
     return point;
 }
+
+namespace {
 
 void appendUtf8(std::string& out, char32_t point)
 {

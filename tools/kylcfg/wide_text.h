@@ -5,6 +5,7 @@
 #include <qvkylcfe/cxbase.h>
 
 #include <string>
+#include <string_view>
 
 namespace kylcfg {
 
@@ -18,6 +19,10 @@ std::string toUtf8(const OLECHAR* units, std::size_t count);
 
 // A BSTR's text (the empty text for null).
 std::string bstrText(BSTR text);
+
+// Decodes the code point at text[at], moving at past it; malformed input gives U+FFFD and moves
+// one byte on.
+char32_t nextCodePoint(std::string_view text, std::size_t& at) noexcept;
 
 // Whether text is well-formed UTF-8.
 bool isUtf8(const std::string& text);

@@ -10,7 +10,7 @@
 
 namespace kylpkg {
 
-eExitCode runInspect(const tInspectOptions& options, std::ostream& out, std::ostream& err)
+eExitCode runInspect(const tInspectOptions& options, const tOutput& output)
 {
     // A package too large for the card is refused unread, as the expert refuses it.
     std::error_code sizeError;
@@ -19,16 +19,14 @@ eExitCode runInspect(const tInspectOptions& options, std::ostream& out, std::ost
     const bool tooLarge = !sizeError && size > UINT32_MAX;
     if (!tooLarge) {
         std::string error;
-        if (!readFileBytes(options.file, bytes, error)) {
-            err << "kylpkg inspect: cannot read '" << options.file << "': " << error << '\n';
-            return kExitFile;
-        }
+        if (!readFileBytes(options.file, bytes, error))
+            throw tToolFailure(kExitUsage, "cannot read '" + options.file + "': " + error);
     }
     const tInspection inspection = inspectPackage(bytes, tooLarge ? size : bytes.size());
-    if (options.json) {
-        writeInspectionJson(inspection, out);
+    if (output.json) {
+        writeInspectionJson(inspection, output.out);
     } else {
-        writeInspectionText(inspection, out);
+        writeInspectionText(inspection, output.out);
     }
     return inspection.exitCode();
 }

@@ -57,6 +57,8 @@ tInspection inspectPackage(const std::vector<uint8_t>& bytes, uint64_t size)
 const char* statusMeaning(int32_t code)
 {
     switch (code) {
+    case 0:
+        return "no error";
     case fw::kImageErrMalformed:
         return "a key, a line end, an empty line or a payload bound is missing";
     case fw::kImageErrBadByteCount:

@@ -8,11 +8,11 @@ namespace kylpkg {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using tJson = nlohmann::ordered_json;
 
-Json statusJson(const fw::tPlatStatus& status)
+tJson statusJson(const fw::tPlatStatus& status)
 {
-    Json json = {{"code", status.code}, {"meaning", statusMeaning(status.code)}};
+    tJson json = {{"code", status.code}, {"meaning", statusMeaning(status.code)}};
     if (status.code != 0) {
         json["file"] = std::string(status.file);
         json["line"] = status.line;
@@ -20,15 +20,21 @@ Json statusJson(const fw::tPlatStatus& status)
     return json;
 }
 
-Json valueJson(const fw::tHeaderValue& value)
+// A header value: its text when it was read (with what it reads as, where that is a number),
+// why not otherwise. A package too large to read was never read at all.
+tJson valueJson(const fw::tHeaderValue& value, bool tooLarge, const tJson& reading = nullptr)
 {
+    if (tooLarge) return {{"read", false}, {"reason", "the package was not read"}};
     if (!value.read()) return {{"read", false}, {"status", statusJson(value.status)}};
-    return {{"read", true}, {"text", printable(value.text)}};
+    tJson json = {{"read", true}, {"text", printable(value.text)}};
+    if (!reading.is_null()) json["value"] = reading;
+    return json;
 }
 
-Json headerJson(const fw::tPackageHeaderCheck& header)
+tJson headerJson(const fw::tPackageHeaderCheck& header)
 {
-    Json refusals = Json::array();
+    const bool tooLarge = (header.refusals & fw::kHeaderImageTooLarge) != 0;
+    tJson refusals = tJson::array();
     const struct {
         uint32_t bit;
         const char* name;
@@ -40,16 +46,14 @@ Json headerJson(const fw::tPackageHeaderCheck& header)
                      {fw::kHeaderVersionMalformed, "versionMalformed"}};
     for (const auto& refusal : kRefusals)
         if (header.refusals & refusal.bit) refusals.push_back(refusal.name);
+    tJson fileCrc = valueJson(header.fileCrcValue, tooLarge, header.fileCrc);
+    if (!tooLarge) fileCrc["computed"] = header.computedCrc;
     return {{"accepted", header.accepted()},
             {"refusals", refusals},
-            {"FileCRC", valueJson(header.fileCrcValue)},
-            {"fileCrc", header.fileCrc},
-            {"computedCrc", header.computedCrc},
-            {"FileFormat", valueJson(header.formatValue)},
-            {"format", header.format},
-            {"SupportedModelList", valueJson(header.modelsValue)},
-            {"PackageVersion", valueJson(header.versionValue)},
-            {"packageVersion", header.packageVersion}};
+            {"fileCrc", fileCrc},
+            {"fileFormat", valueJson(header.formatValue, tooLarge, header.format)},
+            {"supportedModelList", valueJson(header.modelsValue, tooLarge)},
+            {"packageVersion", valueJson(header.versionValue, tooLarge, header.packageVersion)}};
 }
 
 const char* verdictName(fw::eBlockVerdict verdict)
@@ -75,22 +79,31 @@ const char* verdictName(fw::eBlockVerdict verdict)
     return "unknown";
 }
 
-Json blockJson(const fw::tImageBlock& block)
+// A text between double quotes in the package, without them; quoted tells whether it had them.
+std::string unquoted(std::string_view text, bool& quoted)
 {
-    Json json = {{"index", block.index + 1},
-                 {"verdict", verdictName(block.verdict)},
-                 {"searchStart", block.searchStart},
-                 {"payload", block.payload},
-                 {"text", block.text},
-                 {"end", block.end},
-                 {"roomByteCount", block.byteCount},
-                 {"ImageTarget", block.target},
-                 {"Version", printable(block.versionText)},
-                 {"version", block.version},
-                 {"HeaderVersion", block.headerVersion},
-                 {"UpdateType", printable(block.updateType)},
-                 {"ByteCount", block.statedLength},
-                 {"CRC", block.statedCrc}};
+    quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+    return printable(quoted ? text.substr(1, text.size() - 2) : text);
+}
+
+tJson blockJson(const fw::tImageBlock& block)
+{
+    bool quoted = false;
+    const std::string updateType = unquoted(block.updateType, quoted);
+    tJson json = {{"index", block.index + 1},
+                  {"verdict", verdictName(block.verdict)},
+                  {"searchStart", block.searchStart},
+                  {"payloadOffset", block.payload},
+                  {"textOffset", block.text},
+                  {"endOffset", block.end},
+                  {"roomByteCount", block.byteCount},
+                  {"imageTarget", block.target},
+                  {"version", {{"text", printable(block.versionText)}, {"value", block.version}}},
+                  {"headerVersion", block.headerVersion},
+                  {"updateType", updateType},
+                  {"updateTypeQuoted", quoted},
+                  {"byteCount", block.statedLength},
+                  {"crc", block.statedCrc}};
     if (block.decoded) {
         json["decodedLength"] = block.length;
         json["computedCrc"] = block.computedCrc;
@@ -117,20 +130,21 @@ const char* endName(fw::eWalkEnd end)
 
 void writeInspectionJson(const tInspection& inspection, std::ostream& out)
 {
-    Json blocks = Json::array();
+    tJson blocks = tJson::array();
     for (const fw::tImageBlock& block : inspection.blocks)
         blocks.push_back(blockJson(block));
-    Json walk = {{"end", endName(inspection.walk.end)},
-                 {"loaded", inspection.walk.loaded},
-                 {"succeeded", inspection.walk.succeeded()},
-                 {"status", statusJson(inspection.walk.status)}};
+    tJson walk = {{"end", endName(inspection.walk.end)},
+                  {"loaded", inspection.walk.loaded},
+                  {"succeeded", inspection.walk.succeeded()}};
     if (inspection.walk.end == fw::eWalkEnd::noFurtherBlock)
         walk["endOffset"] = inspection.walk.endOffset;
-    Json update = {{"succeeds", inspection.updateSucceeds()}};
+    // The walk's status says why it failed; a walk that succeeded has nothing to say.
+    if (!inspection.walk.succeeded()) walk["status"] = statusJson(inspection.walk.status);
+    tJson update = {{"succeeds", inspection.updateSucceeds()}};
     if (inspection.ignoredBlock) update["ignoredBlockAt"] = inspection.ignoredBlockAt;
-    const Json report = {{"size", inspection.size}, {"header", headerJson(inspection.header)},
-                         {"blocks", blocks},        {"walk", walk},
-                         {"update", update},        {"exitCode", int(inspection.exitCode())}};
+    const tJson report = {{"size", inspection.size}, {"header", headerJson(inspection.header)},
+                          {"blocks", blocks},        {"walk", walk},
+                          {"update", update},        {"exitCode", int(inspection.exitCode())}};
     out << report.dump(2) << '\n';
 }
 

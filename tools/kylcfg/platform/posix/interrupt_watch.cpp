@@ -28,12 +28,15 @@ void onSignal(int) noexcept
     }
 }
 
+// The signals that ask the program to end.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
 } // namespace
 
 struct tInterruptWatch::tState {
     int pipe[2] = {-1, -1};
-    struct sigaction previousInterrupt {};
-    struct sigaction previousTerminate {};
+    struct sigaction previous[kSignalCount] {};
     std::thread reader;
 };
 
@@ -61,14 +64,14 @@ tInterruptWatch::tInterruptWatch(std::function<void()> onInterrupt) : m_state(ne
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &m_state->previousInterrupt);
-    sigaction(SIGTERM, &action, &m_state->previousTerminate);
+    for (std::size_t i = 0; i < kSignalCount; ++i)
+        sigaction(kEndingSignals[i], &action, &m_state->previous[i]);
 }
 
 tInterruptWatch::~tInterruptWatch()
 {
-    sigaction(SIGINT, &m_state->previousInterrupt, nullptr);
-    sigaction(SIGTERM, &m_state->previousTerminate, nullptr);
+    for (std::size_t i = 0; i < kSignalCount; ++i)
+        sigaction(kEndingSignals[i], &m_state->previous[i], nullptr);
     g_signalPipe.store(-1);
     // The writing end is non-blocking, but a pipe this empty always has room for one byte.
     const char byte = kStop;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -9,19 +10,33 @@ namespace kylcfg::platform {
 
 namespace {
 
-// The console calls its handlers on a thread of its own; the one watch's handler is kept here.
+// The console calls its handlers on a thread of its own; the one watch's handler is kept here,
+// and the handler of an event after which Windows ends the process waits here for the watch to
+// end.
 std::mutex g_handlerLock;
+std::condition_variable g_watchEnded;
 std::function<void()>* g_handler = nullptr;
+
+// Events after which the process ends as soon as the handler returns.
+bool endsOnReturn(DWORD event) noexcept
+{
+    return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+}
 
 BOOL WINAPI onConsoleEvent(DWORD event) noexcept
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    const std::lock_guard<std::mutex> hold(g_handlerLock);
-    if (g_handler == nullptr) return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !endsOnReturn(event)) return FALSE;
+    // The lock is held while the handler runs, so that the watch cannot end meanwhile.
+    std::unique_lock<std::mutex> hold(g_handlerLock);
+    std::function<void()>* handler = g_handler;
+    if (handler == nullptr) return FALSE;
     try {
-        (*g_handler)();
+        (*handler)();
     } catch (...) {
     }
+    // Windows gives the process some seconds after such an event; what the watch guards ends
+    // within them or is cut short by Windows, never by returning early here.
+    if (endsOnReturn(event)) g_watchEnded.wait(hold, [&] { return g_handler != handler; });
     return TRUE;
 }
 
@@ -44,8 +59,11 @@ tInterruptWatch::tInterruptWatch(std::function<void()> onInterrupt) : m_state(ne
 tInterruptWatch::~tInterruptWatch()
 {
     SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-    const std::lock_guard<std::mutex> hold(g_handlerLock);
-    g_handler = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(g_handlerLock);
+        g_handler = nullptr;
+    }
+    g_watchEnded.notify_all();
 }
 
 } // namespace kylcfg::platform

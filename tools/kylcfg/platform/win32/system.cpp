@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "common/platform/system_error_text.h"
+
 #include <windows.h>
 
 #include <io.h>
@@ -32,22 +34,13 @@ std::string utf8FromWide(const wchar_t* text)
     return utf8;
 }
 
-// The system's text of an error code, without the line end it carries.
+// The system's text of an error code, with the code.
 std::string systemMessage(DWORD code)
 {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length != 0 && text != nullptr ? std::string(text, length) : "";
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+    return "error " + std::to_string(code) + ": " + qvtool::platform::systemErrorText(code);
 }
 
-std::filesystem::path programDirectory()
+std::filesystem::path programDirectoryPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -66,6 +59,11 @@ struct tLocalFree {
 };
 
 } // namespace
+
+std::string programDirectory()
+{
+    return utf8FromWide(programDirectoryPath().wstring().c_str());
+}
 
 tLibraryHandle openLibrary(const std::string& path, std::string& error)
 {
@@ -94,9 +92,35 @@ std::string expertLibraryFileName()
     return "qvkylcfe.dll";
 }
 
+std::string libraryFileName(const std::string& name)
+{
+    return name + ".dll";
+}
+
+tLibraryHandle openDriverLibrary(const std::string& fileName, std::string& error)
+{
+    // LoadLibraryExW looks beside the program first, then in the system's directories and
+    // PATH, as the expert's loading of a driver library does.
+    HMODULE library = LoadLibraryExW(wideFromUtf8(fileName).c_str(), nullptr, 0);
+    if (library == nullptr) error = systemMessage(GetLastError());
+    return library;
+}
+
+std::string systemLibrarySearch()
+{
+    return "in the system's directories and on PATH";
+}
+
+void* loadedLibrarySymbol(const std::string& fileName, const char* name)
+{
+    const HMODULE library = GetModuleHandleW(wideFromUtf8(fileName).c_str());
+    if (library == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+
 std::vector<std::string> defaultExpertLibraryPaths()
 {
-    const std::filesystem::path directory = programDirectory();
+    const std::filesystem::path directory = programDirectoryPath();
     if (directory.empty()) return {expertLibraryFileName()};
     const std::wstring path = (directory / expertLibraryFileName()).wstring();
     return {utf8FromWide(path.c_str())};
@@ -115,7 +139,67 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 
 bool isTerminal(std::FILE* stream) noexcept
 {
-    return _isatty(_fileno(stream)) != 0;
+    // _isatty answers true for every character device, NUL included; only a console has a
+    // console mode.
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    DWORD mode = 0;
+    return handle != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+namespace {
+
+// An environment variable's value as UTF-8; empty when it is not set.
+std::string environmentText(const wchar_t* name)
+{
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) return {};
+        if (length < value.size()) {
+            value.resize(length);
+            return utf8FromWide(value.c_str());
+        }
+        value.resize(length);
+    }
+}
+
+} // namespace
+
+std::string userStateDirectory(std::string& error)
+{
+    // XDG_STATE_HOME, where a person sets it, is honoured here as well: one setting then serves
+    // kylcfg on every system.
+    std::string directory = environmentText(L"XDG_STATE_HOME");
+    if (directory.empty()) directory = environmentText(L"LOCALAPPDATA");
+    if (directory.empty()) error = "neither XDG_STATE_HOME nor LOCALAPPDATA names a directory";
+    return directory;
+}
+
+bool appendDurably(const std::string& path, const std::string& text, std::string& error)
+{
+    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = systemMessage(GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    bool done = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                written == text.size();
+    if (!done) error = systemMessage(GetLastError());
+    if (done && !FlushFileBuffers(file)) {
+        error = systemMessage(GetLastError());
+        done = false;
+    }
+    CloseHandle(file);
+    return done;
+}
+
+unsigned long processId() noexcept
+{
+    return GetCurrentProcessId();
 }
 
 bool localTime(std::time_t moment, std::tm& calendar) noexcept
