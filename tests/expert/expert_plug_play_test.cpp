@@ -83,10 +83,13 @@ TEST_F(ExpertPlugPlayTest, AChassisChangeOfOneSwitchboxIsOneNoticeNamingIt)
     invalidate();
     ASSERT_TRUE(m_sink.waitFor(1));
     EXPECT_EQ(switchboxChassisText(), "Chassis 1, rearranged");
+    // The worker goes on with a fresh session.
+    waitForCalls(kSessionOpen, 2);
     drainNotices();
     expectOneNoticeOfTheSwitchbox();
-    // The worker went on with a fresh session.
-    EXPECT_EQ(callsOf(kSessionOpen), 3u); // the first, the fresh one, the new expert's
+    // The replacing expert's worker opens a session of its own, and nobody another.
+    waitForCalls(kSessionOpen, 3);
+    EXPECT_EQ(callsOf(kSessionOpen), 3u);
 }
 
 TEST_F(ExpertPlugPlayTest, AChassisChangeThatAltersNothingIsNoNotice)
