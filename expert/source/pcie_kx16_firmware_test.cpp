@@ -184,18 +184,27 @@ QvKylSimArgumentMatch atTheCard()
 // A card whose answer to the elevation check the test decides, so that both answers of the gate
 // are seen on every platform and whatever rights the test runs with. It also counts the updates
 // that have run to their end on their thread, which a test can wait for without reading the
-// status (the read releases the update's thread).
+// status (the read releases the update's thread). The count lives outside the card: the card's
+// own destruction waits for an update that may still be counted.
 class GatedCard final : public cPcieKx16 {
 public:
-    using cPcieKx16::cPcieKx16;
+    GatedCard(iKylManagerWrapper_ex& linkManager, uint32_t handle,
+              iTesselInstallChecker& installChecker, iCabledPcieDriverWrapper& cabledPcie,
+              uint16_t id, threadtest::WaitableCount& updatesEnded)
+        : cPcieKx16(linkManager, handle, installChecker, cabledPcie, id),
+          m_updatesEnded(updatesEnded)
+    {
+    }
     bool IsProcessElevated() override { return elevated; }
     void RunFirmwareUpdate(bool force, IcxSysBinaryImage* image) override
     {
         cPcieKx16::RunFirmwareUpdate(force, image);
-        updatesEnded.add();
+        m_updatesEnded.add();
     }
     std::atomic<bool> elevated{true};
-    threadtest::WaitableCount updatesEnded;
+
+private:
+    threadtest::WaitableCount& m_updatesEnded;
 };
 
 struct UpdateStatus {
@@ -239,7 +248,7 @@ protected:
     std::unique_ptr<GatedCard> makeCard()
     {
         return std::make_unique<GatedCard>(linkManager(), deviceNamed("KX16-0"), m_installChecker,
-                                           cabledPcie(), kCard);
+                                           cabledPcie(), kCard, m_updatesEnded);
     }
 
     // Destroying a card waits for the update it still holds, under the watchdog.
@@ -362,6 +371,7 @@ protected:
         ASSERT_EQ(qvkylsim_waitForHeldCalls(kLoad, 1, driver_test::kDeadlineMs), QVKYLSIM_OK);
     }
 
+    threadtest::WaitableCount m_updatesEnded; // outlives every card
     std::unique_ptr<GatedCard> m_card;
 };
 
@@ -724,7 +734,7 @@ TEST_F(FirmwareUpdateTest, AfterAFailedUpdateTheStatusIsReadOnceBeforeAnythingEl
     EXPECT_EQ(update(token, package), E_INVALIDARG) << "while the update runs";
     failNextLoad();
     ASSERT_EQ(qvkylsim_releaseCalls(kLoad), QVKYLSIM_OK);
-    ASSERT_TRUE(m_card->updatesEnded.waitFor(1)) << "the update did not end";
+    ASSERT_TRUE(m_updatesEnded.waitFor(1)) << "the update did not end";
     // Failed, and its thread still held: the status has not been read.
     EXPECT_EQ(askForToken(another), CX_E_FIRMWARE_WRONG_STATE) << "failed, status unread";
     EXPECT_EQ(update(token, package), E_INVALIDARG) << "failed, status unread";
