@@ -184,8 +184,8 @@ QvKylSimArgumentMatch atTheCard()
 // A card whose answer to the elevation check the test decides, so that both answers of the gate
 // are seen on every platform and whatever rights the test runs with. It also counts the updates
 // that have run to their end on their thread, which a test can wait for without reading the
-// status (the read releases the update's thread). The count lives outside the card: the card's
-// own destruction waits for an update that may still be counted.
+// status (the read releases the update's thread). The count lives outside the card, since the
+// card's destruction waits for an update that is still to be counted.
 class GatedCard final : public cPcieKx16 {
 public:
     GatedCard(iKylManagerWrapper_ex& linkManager, uint32_t handle,
@@ -198,8 +198,11 @@ public:
     bool IsProcessElevated() override { return elevated; }
     void RunFirmwareUpdate(bool force, IcxSysBinaryImage* image) override
     {
+        // Taken while the card is whole: by the end of the update the card may be in its
+        // destruction, which waits for this thread.
+        threadtest::WaitableCount& ended = m_updatesEnded;
         cPcieKx16::RunFirmwareUpdate(force, image);
-        m_updatesEnded.add();
+        ended.add();
     }
     std::atomic<bool> elevated{true};
 
