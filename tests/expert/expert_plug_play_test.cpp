@@ -38,6 +38,14 @@ protected:
         waitForCalls(kChassisWait, 1);
     }
 
+    // The host lets the expert go before the simulated system is checked for broken calls and
+    // reset, so that the expert's last calls are seen on the system it used.
+    void TearDown() override
+    {
+        qvtest::finishesWithin([&] { m_faces.release(); }, "the final Release");
+        ExpertHostTest::TearDown();
+    }
+
     static void waitForCalls(const char* function, uint64_t count)
     {
         ASSERT_EQ(qvkylsim_waitForCallCount(function, count, driver_test::kDeadlineMs), QVKYLSIM_OK)
