@@ -4,6 +4,8 @@
 
 #include <failing_allocator.h>
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -257,8 +259,7 @@ TEST_F(ComObjectTest, ReferencesChangeConsistentlyAcrossThreads)
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    qvtest::joinWithin(threads, "the threads taking and dropping references");
     EXPECT_EQ(m_lifetime.destroyed, 0);
     EXPECT_EQ(m_widget->AddRef(), 2u);
     m_widget->Release();
@@ -277,8 +278,7 @@ TEST(ComObject, ConcurrentLastReleasesDestroyTheObjectExactlyOnce)
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([widget] { widget->Release(); });
-        for (std::thread& thread : threads)
-            thread.join();
+        qvtest::joinWithin(threads, "the last Releases");
         ASSERT_EQ(lifetime.destroyed, 1);
         ASSERT_EQ(lifetime.finalReleases, 1);
     }

@@ -11,6 +11,8 @@
 #include "expert_adapter_test_support.h"
 #include "qvplat/quarks/thread.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -205,7 +207,7 @@ TEST_F(AdapterLifetimeTest, TheLastReleaseFromInsideTheSinkTearsDownOnAThreadOfI
     provokeANotice();
     // The host lets go of every face but one, and that one goes to the sink.
     last = m_faces.expert.Detach();
-    m_faces.release();
+    qvtest::finishesWithin([&] { m_faces.release(); }, "the host's Releases while the sink runs");
     handedOver.open();
 
     ASSERT_TRUE(m_lives.gone.waitFor(1));
@@ -233,7 +235,7 @@ TEST_F(AdapterLifetimeTest, ASinkThatKeptTheSourceMayDropTheLastReference)
     const long before = NotifyingAdapter::LiveCount();
     provokeANotice();
     ASSERT_TRUE(waitUntil([&] { return kept.load() != nullptr; }));
-    m_faces.release(); // while the sink runs
+    qvtest::finishesWithin([&] { m_faces.release(); }, "the host's Release while the sink runs");
     EXPECT_EQ(m_lives.gone.value(), 0);
     released.open();
     ASSERT_TRUE(m_lives.gone.waitFor(1));

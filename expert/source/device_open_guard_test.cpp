@@ -7,9 +7,10 @@
 #include "source/cabled_pcie_attributes.h"
 #include "source/testing/device_test_support.h"
 
+#include <watchdog.h>
+
 #include <qvkylcfe/cxresult.h>
 
-#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
@@ -110,11 +111,12 @@ TEST_F(DeviceOpenGuardTest, UsersOnSeveralThreadsShareTheOpen)
             }
             return misread;
         }));
-    for (std::future<int>& user : users) {
-        ASSERT_EQ(user.wait_for(std::chrono::milliseconds(driver_test::kDeadlineMs)),
-                  std::future_status::ready);
-        EXPECT_EQ(user.get(), 0);
-    }
+    qvtest::finishesWithin(
+        [&] {
+            for (std::future<int>& user : users)
+                EXPECT_EQ(user.get(), 0);
+        },
+        "the users on several threads");
     EXPECT_EQ(m_openCount, 0u);
     EXPECT_EQ(callsOf(kOpen), callsOf(kClose));
     EXPECT_GE(callsOf(kOpen), 1u);

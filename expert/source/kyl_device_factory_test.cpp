@@ -16,6 +16,8 @@
 
 #include <qvkylcfe/cxresult.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -136,6 +138,36 @@ TEST_F(DeviceFactoryTest, ListsThePublishedDevicesOncePerName)
     const confixcpp::ItemHandle item = createdOne("KX16-0");
     item->BuildProperties();
     EXPECT_EQ(contentsOf(static_cast<iKylDevice&>(*item)).at(kPropModel), text("first"));
+}
+
+// The kind decides whether a device is listed before anything else of it is read: a device of a
+// kind that is not published is never asked its name, so one that cannot tell it fails nothing.
+TEST_F(DeviceFactoryTest, TheKindIsReadFirstAndOnlyDevicesOfPublishedKindsAreAskedTheirName)
+{
+    std::vector<uint32_t> handles;
+    linkManager().getDeviceHandles(handles);
+    // The topology's devices in order; the second and the fourth are not published.
+    const bool kPublished[] = {true, false, true, false, true, true, true, true};
+    ASSERT_EQ(handles.size(), std::size(kPublished));
+    qvkylsim_resetCallCounts();
+    EXPECT_EQ(listed(), kListed);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const std::vector<uint32_t> expected =
+            kPublished[i] ? std::vector<uint32_t>{kKylAttrKind, kKylAttrName}
+                          : std::vector<uint32_t>{kKylAttrKind};
+        EXPECT_EQ(attributesReadOf(handles[i]), expected) << "device " << i;
+    }
+
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (kPublished[i]) continue;
+        QvKylSimArgumentMatch match{};
+        match.mask = 1u << 1; // (session, device, attribute)
+        match.value[1] = handles[i];
+        ASSERT_EQ(qvkylsim_injectStatusWhere("kylManager_getDeviceAttributeUTF8", &match,
+                                             qvkylmgr_api::kKylManErrInternal, 0, QVKYLSIM_ALWAYS),
+                  QVKYLSIM_OK);
+    }
+    EXPECT_EQ(listed(), kListed);
 }
 
 TEST_F(DeviceFactoryTest, EachKindBecomesItsDeviceClass)

@@ -1,11 +1,16 @@
 // The plain host card: its whole bag, the PCI function that follows the installed platform
-// services, and a card whose link-manager attributes are missing.
+// services, how its PCI numbers are read, and a card whose link-manager attributes are missing.
 #include "source/pci_kyl_device.h"
 
+#include "qvdrivers/qvkylmgr.h"
 #include "source/kyl_attributes.h"
 #include "source/testing/device_test_support.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace devicetest {
 namespace {
@@ -91,6 +96,47 @@ TEST_F(PciKylDeviceTest, ThePciFunctionFollowsTheInstalledPlatformServices)
         EXPECT_EQ(bag.at(kPropPciFunction), unsignedLong(c.function)) << c.installState;
         EXPECT_EQ(bag.at(kPropPciBus), unsignedLong(5)) << c.installState;
         EXPECT_EQ(bag.at(kPropPciDevice), unsignedLong(4)) << c.installState;
+    }
+}
+
+// The three PCI numbers are read together, bus, device, function, right after the model text,
+// and none is published before all three are in: a card that cannot tell one of them publishes
+// none, and its next query reads all three again.
+TEST_F(PciKylDeviceTest, ThePciNumbersAreReadBusDeviceFunctionBeforeAnyIsPublished)
+{
+    const uint32_t handle = deviceNamed("HostCard-3");
+    cPciKylDevice device(linkManager(), handle, m_installChecker);
+    device.BuildProperties();
+    const std::vector<uint32_t> reads = attributesReadOf(handle);
+    // The model text's read and the three after it.
+    const auto model = std::find(reads.begin(), reads.end(), kKylAttrHostText);
+    const std::vector<uint32_t> fromTheModel(
+        model, model + std::min<std::ptrdiff_t>(4, std::distance(model, reads.end())));
+    EXPECT_EQ(fromTheModel, (std::vector<uint32_t>{kKylAttrHostText, kKylAttrPciBus,
+                                                   kKylAttrPciDevice, kKylAttrPciFunction}));
+    for (const uint32_t number : {kKylAttrPciBus, kKylAttrPciDevice, kKylAttrPciFunction})
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), number), 1) << std::hex << number;
+
+    for (const uint32_t failing : {kKylAttrPciBus, kKylAttrPciDevice, kKylAttrPciFunction}) {
+        SCOPED_TRACE(testing::Message() << "0x" << std::hex << failing << " cannot be read");
+        cPciKylDevice card(linkManager(), handle, m_installChecker);
+        QvKylSimArgumentMatch match{};
+        match.mask = 1u << 2; // (session, device, attribute)
+        match.value[2] = failing;
+        ASSERT_EQ(qvkylsim_injectStatusWhere("kylManager_getDeviceAttributeI32", &match,
+                                             qvkylmgr_api::kKylManErrInternal, 0, QVKYLSIM_ONCE),
+                  QVKYLSIM_OK);
+        EXPECT_THROW(card.BuildProperties(), qverr::Exception);
+        const BagContents bag = contentsOf(card);
+        EXPECT_EQ(bag.count(kPropModel), 1u) << "written before the numbers were read";
+        for (const uint32_t tag : {kPropPciBus, kPropPciDevice, kPropPciFunction})
+            EXPECT_EQ(bag.count(tag), 0u) << "tag 0x" << std::hex << tag;
+
+        card.BuildProperties();
+        const BagContents built = contentsOf(card);
+        EXPECT_EQ(built.at(kPropPciBus), unsignedLong(5));
+        EXPECT_EQ(built.at(kPropPciDevice), unsignedLong(4));
+        EXPECT_EQ(built.at(kPropPciFunction), unsignedLong(2));
     }
 }
 

@@ -182,12 +182,32 @@ QvKylSimArgumentMatch atTheCard()
 }
 
 // A card whose answer to the elevation check the test decides, so that both answers of the gate
-// are seen on every platform and whatever rights the test runs with.
+// are seen on every platform and whatever rights the test runs with. It also counts the updates
+// that have run to their end on their thread, which a test can wait for without reading the
+// status (the read releases the update's thread). The count lives outside the card, since the
+// card's destruction waits for an update that is still to be counted.
 class GatedCard final : public cPcieKx16 {
 public:
-    using cPcieKx16::cPcieKx16;
+    GatedCard(iKylManagerWrapper_ex& linkManager, uint32_t handle,
+              iTesselInstallChecker& installChecker, iCabledPcieDriverWrapper& cabledPcie,
+              uint16_t id, threadtest::WaitableCount& updatesEnded)
+        : cPcieKx16(linkManager, handle, installChecker, cabledPcie, id),
+          m_updatesEnded(updatesEnded)
+    {
+    }
     bool IsProcessElevated() override { return elevated; }
+    void RunFirmwareUpdate(bool force, IcxSysBinaryImage* image) override
+    {
+        // Taken while the card is whole: by the end of the update the card may be in its
+        // destruction, which waits for this thread.
+        threadtest::WaitableCount& ended = m_updatesEnded;
+        cPcieKx16::RunFirmwareUpdate(force, image);
+        ended.add();
+    }
     std::atomic<bool> elevated{true};
+
+private:
+    threadtest::WaitableCount& m_updatesEnded;
 };
 
 struct UpdateStatus {
@@ -224,14 +244,25 @@ protected:
     void TearDown() override
     {
         qvkylsim_releaseCalls(nullptr);
-        m_card.reset();
+        destroyCard();
         DeviceTest::TearDown();
     }
 
     std::unique_ptr<GatedCard> makeCard()
     {
         return std::make_unique<GatedCard>(linkManager(), deviceNamed("KX16-0"), m_installChecker,
-                                           cabledPcie(), kCard);
+                                           cabledPcie(), kCard, m_updatesEnded);
+    }
+
+    // Destroying a card waits for the update it still holds, under the watchdog.
+    void destroyCard()
+    {
+        qvtest::finishesWithin([&] { m_card.reset(); }, "the destruction of the card");
+    }
+    void replaceCard()
+    {
+        destroyCard();
+        m_card = makeCard();
     }
 
     // A built card, with the counts and the firmware log cleared: what happens next is the
@@ -243,10 +274,15 @@ protected:
         qvkylsim_clearFirmwareEvents();
     }
 
+    // What the host gets when it asks for a token; the token is written only with S_OK.
+    HRESULT askForToken(std::string& token)
+    {
+        return hostResultOf([&] { m_card->BeginFirmwareUpdate(token, false, 0); });
+    }
     std::string issueToken()
     {
         std::string token;
-        EXPECT_EQ(hostResultOf([&] { m_card->BeginFirmwareUpdate(token, false, 0); }), S_OK);
+        EXPECT_EQ(askForToken(token), S_OK);
         return token;
     }
 
@@ -264,8 +300,8 @@ protected:
         return update(token, image.get(), force);
     }
 
-    // One poll as the host's adapter makes it: the percentage preset to "unknown".
-    UpdateStatus poll()
+    // The status as the host's adapter reads it: the percentage preset to "unknown".
+    UpdateStatus statusNow()
     {
         UpdateStatus status{0, kFwPercentUnknown};
         std::string text = "never written";
@@ -276,20 +312,38 @@ protected:
         return status;
     }
 
+    // One poll as a host makes it. A status read that releases an update's thread waits for that
+    // thread, so the poll runs under the watchdog: a read that waits for a running update fails
+    // the test by name.
+    UpdateStatus poll()
+    {
+        UpdateStatus status;
+        qvtest::finishesWithin([&] { status = statusNow(); }, "GetFirmwareUpdateStatus");
+        return status;
+    }
+
     // Polls as a host does until the update has ended; the poll that sees the end releases the
-    // update's thread, so the card is closed again once this returns.
+    // update's thread, so the card is closed again once this returns. An update that does not end
+    // fails the test when the polls' own deadline has passed; a poll that does not return, when
+    // the watchdog's longer one has.
     UpdateStatus waitForTheEnd()
     {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        for (;;) {
-            const UpdateStatus status = poll();
-            if (status.state != kFwStateUpdating) return status;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the update did not end";
-                return status;
-            }
-            std::this_thread::yield();
-        }
+        UpdateStatus status;
+        qvtest::finishesWithin(
+            [&] {
+                const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+                for (;;) {
+                    status = statusNow();
+                    if (status.state != kFwStateUpdating) return;
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        ADD_FAILURE() << "the update did not end";
+                        return;
+                    }
+                    std::this_thread::yield();
+                }
+            },
+            "polling until the update's end", 2 * kDeadline);
+        return status;
     }
 
     // Starts an update whose first load waits in a hold, then drops the host's reference on its
@@ -320,6 +374,7 @@ protected:
         ASSERT_EQ(qvkylsim_waitForHeldCalls(kLoad, 1, driver_test::kDeadlineMs), QVKYLSIM_OK);
     }
 
+    threadtest::WaitableCount m_updatesEnded; // outlives every card
     std::unique_ptr<GatedCard> m_card;
 };
 
@@ -417,7 +472,7 @@ TEST_F(FirmwareUpdateTest, APackageOfTheCardsVersionOrOlderRunsOnlyWhenForced)
         // Applying made the first image's version the card's: each case starts from the same.
         ASSERT_EQ(qvkylsim_setCardAttributeText(kCard, kCabledAttrFirmwareVersion, kSame),
                   QVKYLSIM_OK);
-        m_card = makeCard();
+        replaceCard();
         buildAndForget();
         const std::string token = issueToken();
         EXPECT_EQ(update(token, packageText(c.version), c.force), c.result);
@@ -661,7 +716,8 @@ INSTANTIATE_TEST_SUITE_P(InsideTheUpdate, FirmwareUpdateFailureTest, testing::Va
                          });
 
 // After a failed update the host reads the state once; then the same token is accepted again,
-// and a new token can be had. Before that read both are refused.
+// and a new token can be had. Before that read both are refused: while the update runs, and
+// after it has failed, until the status is read.
 TEST_F(FirmwareUpdateTest, AfterAFailedUpdateTheStatusIsReadOnceBeforeAnythingElse)
 {
     buildAndForget();
@@ -672,14 +728,23 @@ TEST_F(FirmwareUpdateTest, AfterAFailedUpdateTheStatusIsReadOnceBeforeAnythingEl
                   QVKYLSIM_OK);
     };
 
-    failNextLoad();
+    // The update waits in its first load, which then fails.
+    holdLoads();
     ASSERT_EQ(update(token, package), S_OK);
-    // Running or finished, the update's thread is held until the status is read.
-    std::string another;
-    EXPECT_EQ(hostResultOf([&] { m_card->BeginFirmwareUpdate(another, false, 0); }),
-              CX_E_FIRMWARE_WRONG_STATE);
-    EXPECT_EQ(update(token, package), E_INVALIDARG);
-    EXPECT_EQ(waitForTheEnd(), kFailed);
+    waitForHeldLoad();
+    std::string another = "left alone";
+    EXPECT_EQ(askForToken(another), CX_E_FIRMWARE_WRONG_STATE) << "while the update runs";
+    EXPECT_EQ(update(token, package), E_INVALIDARG) << "while the update runs";
+    failNextLoad();
+    ASSERT_EQ(qvkylsim_releaseCalls(kLoad), QVKYLSIM_OK);
+    ASSERT_TRUE(m_updatesEnded.waitFor(1)) << "the update did not end";
+    // Failed, and its thread still held: the status has not been read.
+    EXPECT_EQ(askForToken(another), CX_E_FIRMWARE_WRONG_STATE) << "failed, status unread";
+    EXPECT_EQ(update(token, package), E_INVALIDARG) << "failed, status unread";
+    EXPECT_EQ(another, "left alone");
+    EXPECT_EQ(firmwareLog(), (std::vector<FirmwareEvent>{
+                                 loadFailed(0, kFpgaVersion, kFpgaImage, kCabledPcieErrInternal)}));
+    EXPECT_EQ(poll(), kFailed);
     EXPECT_EQ(poll(), kFailed);
 
     // The same token again, failing again.
@@ -788,7 +853,7 @@ TEST_F(FirmwareUpdateTest, AnUpdateWhoseThreadCannotBeMadeLeavesTheStateAsItWas)
     const std::string package = packageText(kNewer);
     for (const UpdateStatus before : {kIdle, kFailed}) {
         SCOPED_TRACE(testing::Message() << before);
-        m_card = makeCard();
+        replaceCard();
         buildAndForget();
         const std::string token = issueToken();
         if (before == kFailed) {

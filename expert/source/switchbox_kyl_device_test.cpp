@@ -1,5 +1,6 @@
 // The switchbox: its whole bag, and the chassis text it brings up to date after its build, each
-// change reported once, also when writing it fails.
+// change reported once, also when writing it fails, and written only when it changed; the bags it
+// hands out are copies that its later changes do not reach.
 #include "source/switchbox_kyl_device.h"
 
 #include "failing_allocator.h"
@@ -124,6 +125,60 @@ TEST_F(SwitchboxTest, ACheckBeforeAnyBuildSeesTheTextAsNew)
     EXPECT_TRUE(m_switchbox->HasChassisChanged());
     expectContents(contentsOf(*m_switchbox), {{kPropChassisText, text(kChassisText)}});
     EXPECT_FALSE(m_switchbox->HasChassisChanged());
+}
+
+// A check that finds the text it last read writes nothing, so however little memory is left it
+// answers that nothing changed. The text is short enough to be read without memory of its own:
+// only writing it again could ask for any.
+TEST_F(SwitchboxTest, ACheckThatFindsTheTextUnchangedWritesNothing)
+{
+    setChassisText("Chassis 1, C18");
+    m_switchbox->BuildProperties();
+    // The simulated link manager's memory is its own.
+    struct DriverMemoryPaused {
+        DriverMemoryPaused()
+        {
+            EXPECT_EQ(qvkylsim_setDriverCallHooks(&qvtest::pauseAllocationFailure,
+                                                  &qvtest::resumeAllocationFailure),
+                      QVKYLSIM_OK);
+        }
+        ~DriverMemoryPaused()
+        {
+            EXPECT_EQ(qvkylsim_setDriverCallHooks(nullptr, nullptr), QVKYLSIM_OK);
+        }
+    } paused;
+    bool changed = true;
+    bool refused = false;
+    {
+        const qvtest::ScopedAllocationFailure noMemory(0);
+        try {
+            changed = m_switchbox->HasChassisChanged();
+        } catch (...) {
+        }
+        refused = noMemory.failed();
+    }
+    EXPECT_FALSE(refused) << "the unchanged text was written again";
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(chassisProperty(), "Chassis 1, C18");
+}
+
+// A bag handed out is a copy of the moment it was asked for: a change the item takes in later
+// does not reach it, and what the host writes into it does not reach the item.
+TEST_F(SwitchboxTest, ABagHandedOutIsACopyOfItsMoment)
+{
+    m_switchbox->BuildProperties();
+    const CQVComPtr<IcxSysPropertyBag> handedOut = m_switchbox->GetPropertyBag();
+    const BagContents asHandedOut = contentsOf(handedOut.Get());
+    setChassisText("Chassis 1: renamed");
+    ASSERT_TRUE(m_switchbox->HasChassisChanged());
+    setChassisText("Chassis 1: renamed again");
+    ASSERT_TRUE(m_switchbox->UpdateAttributes({kPropChassisText}));
+    expectContents(contentsOf(handedOut.Get()), asHandedOut);
+
+    ASSERT_EQ(handedOut->SetString(kPropVendor, OLESTR("the host's")), S_OK);
+    ASSERT_EQ(handedOut->RemoveTag(kPropName), S_OK);
+    expectContents(contentsOf(*m_switchbox),
+                   with(asHandedOut, {{kPropChassisText, text("Chassis 1: renamed again")}}));
 }
 
 // A chassis text that is not reported reads "_", which differs from any text read before.

@@ -6,14 +6,14 @@
 #include "source/kyl_attributes.h"
 #include "source/testing/device_test_support.h"
 
-#include <chrono>
+#include <watchdog.h>
+
 #include <future>
 #include <string>
 
 namespace devicetest {
 namespace {
 
-constexpr auto kDeadline = std::chrono::milliseconds(driver_test::kDeadlineMs);
 constexpr const char* kFind = "QvPciBrd_FindBridgeBySlotPath";
 constexpr const char* kReadText = "kylManager_getDeviceAttributeUTF8";
 
@@ -84,14 +84,12 @@ TEST_F(SysCntrlConcurrencyTest, TwoBuildsAtOnceEachGetTheirOwnBridgesAddress)
 
     // The first build goes on in the session it opened.
     ASSERT_EQ(qvkylsim_releaseOneCall(kFind), QVKYLSIM_OK);
-    ASSERT_EQ(firstBuild.wait_for(kDeadline), std::future_status::ready);
-    firstBuild.get();
+    qvtest::finishesWithin([&] { firstBuild.get(); }, "the first build");
 
     // Only now does the second build reach its lookup.
     ASSERT_EQ(qvkylsim_waitForHeldCalls(kFind, 1, driver_test::kDeadlineMs), QVKYLSIM_OK);
     ASSERT_EQ(qvkylsim_releaseCalls(kFind), QVKYLSIM_OK);
-    ASSERT_EQ(secondBuild.wait_for(kDeadline), std::future_status::ready);
-    secondBuild.get();
+    qvtest::finishesWithin([&] { secondBuild.get(); }, "the second build");
 
     expectContents(addressOf(first), {{kPropPciBus, unsignedLong(28)},
                                       {kPropPciDevice, unsignedLong(0)},

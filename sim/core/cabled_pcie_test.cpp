@@ -3,6 +3,8 @@
 #include "known_attributes.h"
 #include "sim_test_support.h"
 
+#include <watchdog.h>
+
 #include <functional>
 #include <optional>
 #include <thread>
@@ -363,7 +365,7 @@ TEST_F(CabledPcieTest, HeldLoadWaitsWithoutBlockingOtherCalls)
     EXPECT_EQ(qvkylsim_getFirmwareEventCount(), 0u);
 
     ASSERT_EQ(qvkylsim_holdFirmwareLoads(0), QVKYLSIM_OK);
-    loader.join();
+    qvtest::joinWithin(loader, "the load let go");
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(qvkylsim_getFirmwareEventCount(), 1u);
 }
@@ -401,7 +403,7 @@ TEST_F(CabledPcieTest, ResetEndsAHeldLoad)
         [&] { loaded = CabledPcie_LoadFirmwareImage(session(), m_card, 0, 1, image, 1); });
     ASSERT_EQ(qvkylsim_waitForCallCount("CabledPcie_LoadFirmwareImage", 1, 30000), QVKYLSIM_OK);
     ASSERT_EQ(qvkylsim_reset(), QVKYLSIM_OK);
-    loader.join();
+    qvtest::joinWithin(loader, "the load the reset ended");
     EXPECT_EQ(loaded, kCabledPcieErrNoDevice);
     EXPECT_EQ(qvkylsim_getFirmwareEventCount(), 0u);
 }

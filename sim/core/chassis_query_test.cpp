@@ -4,6 +4,8 @@
 #include "known_attributes.h"
 #include "sim_test_support.h"
 
+#include <watchdog.h>
+
 #include <thread>
 
 namespace qvsim::test {
@@ -205,8 +207,13 @@ TEST_F(ChassisQueryTest, WaitAnswersFlagsThatStay)
     uint32_t invalidated = 0;
     ASSERT_EQ(qvkylsim_invalidateChassisSessions(&invalidated), QVKYLSIM_OK);
     EXPECT_EQ(invalidated, 1u);
-    EXPECT_EQ(qvqpxi_waitForSessionInvalidation(m_session, kQpxiWaitForever, status.record()),
-              kQpxiFlagInvalidated);
+    qvtest::finishesWithin(
+        [&] {
+            EXPECT_EQ(
+                qvqpxi_waitForSessionInvalidation(m_session, kQpxiWaitForever, status.record()),
+                kQpxiFlagInvalidated);
+        },
+        "a wait on an invalidated session");
     EXPECT_EQ(qvqpxi_waitForSessionInvalidation(m_session, 0, status.record()),
               kQpxiFlagInvalidated);
     qvqpxi_cancelWaitForInvalidation(m_session);
@@ -239,7 +246,7 @@ public:
     }
     uint32_t join()
     {
-        m_thread.join();
+        qvtest::joinWithin(m_thread, "the waiting thread");
         return m_flags;
     }
     int32_t code() const { return m_status.status.code; }

@@ -4,6 +4,8 @@
 #include "known_attributes.h"
 #include "sim_test_support.h"
 
+#include <watchdog.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -124,17 +126,25 @@ TEST_F(ConcurrencyTest, LibrariesAndControlFromManyThreads)
             failures.check(qvkylsim_getOpenCounts(&counts) == QVKYLSIM_OK);
         }
     });
-    control.join();
-    for (std::size_t i = 0; i + 1 < threads.size(); ++i)
-        threads[i].join();
+    qvtest::finishesWithin(
+        [&] {
+            control.join();
+            for (std::size_t i = 0; i + 1 < threads.size(); ++i)
+                threads[i].join();
+        },
+        "the control side and the driver users");
 
     // The worker may be between sessions: cancel until it has ended.
     std::thread& worker = threads.back();
-    while (!workerEnded) {
-        const std::lock_guard<std::mutex> hold(workerLock);
-        if (workerSession != 0) qvqpxi_cancelWaitForInvalidation(workerSession);
-    }
-    worker.join();
+    qvtest::finishesWithin(
+        [&] {
+            while (!workerEnded) {
+                const std::lock_guard<std::mutex> hold(workerLock);
+                if (workerSession != 0) qvqpxi_cancelWaitForInvalidation(workerSession);
+            }
+            worker.join();
+        },
+        "cancelling the worker's waits until it ended");
 
     EXPECT_EQ(failures.count, 0);
     EXPECT_GT(invalidations, 0);

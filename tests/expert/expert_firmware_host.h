@@ -51,19 +51,25 @@ inline HRESULT updateCard(IcxSysExpertFirmware& firmware, const std::string& tok
 }
 
 // Polls the card's state as a host does until the update has ended; the state it ended in
-// (kFwStateUpdating when the watchdog's deadline passed first).
+// (kFwStateUpdating when the polls' deadline passed first). A status read that releases the
+// update's thread waits for it, so the polls run under the watchdog, whose deadline is longer:
+// a read that waits for a running update ends the program with the name of the wait.
 inline uint32_t pollUntilTheUpdateEnds(IcxSysExpertFirmware& firmware)
 {
-    const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
     uint32_t state = kFwStateUpdating;
-    while (std::chrono::steady_clock::now() < deadline) {
-        uint32_t percent = 0;
-        BSTR text = nullptr;
-        EXPECT_EQ(firmware.GetFirmwareUpdateStatus(kKx16, &state, &percent, &text), S_OK);
-        SysFreeString(text);
-        if (state != kFwStateUpdating) break;
-        std::this_thread::yield();
-    }
+    qvtest::finishesWithin(
+        [&] {
+            const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
+            while (std::chrono::steady_clock::now() < deadline) {
+                uint32_t percent = 0;
+                BSTR text = nullptr;
+                EXPECT_EQ(firmware.GetFirmwareUpdateStatus(kKx16, &state, &percent, &text), S_OK);
+                SysFreeString(text);
+                if (state != kFwStateUpdating) break;
+                std::this_thread::yield();
+            }
+        },
+        "polling the card's update state until the end", 2 * qvtest::kWatchdogDeadline);
     return state;
 }
 

@@ -38,6 +38,14 @@ protected:
         waitForCalls(kChassisWait, 1);
     }
 
+    // The host lets the expert go before the simulated system is checked for broken calls and
+    // reset, so that the expert's last calls are seen on the system it used.
+    void TearDown() override
+    {
+        qvtest::finishesWithin([&] { m_faces.release(); }, "the final Release");
+        ExpertHostTest::TearDown();
+    }
+
     static void waitForCalls(const char* function, uint64_t count)
     {
         ASSERT_EQ(qvkylsim_waitForCallCount(function, count, driver_test::kDeadlineMs), QVKYLSIM_OK)
@@ -83,10 +91,13 @@ TEST_F(ExpertPlugPlayTest, AChassisChangeOfOneSwitchboxIsOneNoticeNamingIt)
     invalidate();
     ASSERT_TRUE(m_sink.waitFor(1));
     EXPECT_EQ(switchboxChassisText(), "Chassis 1, rearranged");
+    // The worker goes on with a fresh session.
+    waitForCalls(kSessionOpen, 2);
     drainNotices();
     expectOneNoticeOfTheSwitchbox();
-    // The worker went on with a fresh session.
-    EXPECT_EQ(callsOf(kSessionOpen), 3u); // the first, the fresh one, the new expert's
+    // The replacing expert's worker opens a session of its own, and nobody another.
+    waitForCalls(kSessionOpen, 3);
+    EXPECT_EQ(callsOf(kSessionOpen), 3u);
 }
 
 TEST_F(ExpertPlugPlayTest, AChassisChangeThatAltersNothingIsNoNotice)

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qvtest {
 
@@ -46,6 +47,25 @@ void finishesWithin(Body&& body, const char* what,
 {
     finishesWithinOrReport(
         std::forward<Body>(body), [what] { return std::string(what); }, deadline);
+}
+
+// Joins a thread that must end, under the watchdog.
+inline void joinWithin(std::thread& thread, const char* what,
+                       std::chrono::milliseconds deadline = kWatchdogDeadline)
+{
+    finishesWithin([&] { thread.join(); }, what, deadline);
+}
+
+// Joins every thread of a list, under one watchdog.
+inline void joinWithin(std::vector<std::thread>& threads, const char* what,
+                       std::chrono::milliseconds deadline = kWatchdogDeadline)
+{
+    finishesWithin(
+        [&] {
+            for (std::thread& thread : threads)
+                thread.join();
+        },
+        what, deadline);
 }
 
 } // namespace qvtest

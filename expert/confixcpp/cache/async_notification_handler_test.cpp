@@ -7,6 +7,8 @@
 #include "confixcpp/cache/sync_notification_handler.h"
 #include "confixcpp/cache/threaded_task_queue.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -139,7 +141,7 @@ TEST(AsyncNotificationDeliveryTest, ASinkSettingTheSinkFromInsideADeliveryDoesNo
         });
         for (int i = 0; i < kNotices; ++i)
             handler.Notify(kItemChanged, std::string("Slot2"));
-        host.join();
+        qvtest::joinWithin(host, "the sink swaps");
         queue.Stop();
     }
     EXPECT_EQ(first.deliveries().size() + second.deliveries().size(),

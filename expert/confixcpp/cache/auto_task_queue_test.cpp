@@ -3,6 +3,8 @@
 #include "cache_test_support.h"
 #include "confixcpp/cache/threaded_task_queue.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -111,7 +113,7 @@ TEST(AutoTaskQueueTest, ATaskEnqueuingWhileStopDrainsDoesNotBlockStop)
         std::this_thread::yield();
     }
     release.open();
-    stopper.join();
+    qvtest::joinWithin(stopper, "Stop while a task ran");
 
     EXPECT_EQ(draining.runs.value(), 1);
     EXPECT_EQ(late.runs.value(), 0);
@@ -150,7 +152,7 @@ TEST(AutoTaskQueueTest, ATaskEnqueuingWhileTheQueueIsDestroyedIsDroppedToo)
     std::thread destroyer([&] { queue.reset(); });
     EXPECT_TRUE(draining.waitOpen());
     release.open();
-    destroyer.join();
+    qvtest::joinWithin(destroyer, "the destruction of the queue");
     EXPECT_EQ(holding.runs.value(), 1);
     EXPECT_EQ(late.runs.value(), 0);
     EXPECT_EQ(late.live(), 0);
@@ -184,9 +186,8 @@ TEST(AutoTaskQueueTest, ProducersOnManyThreadsAndStopMeetSafely)
         });
     }
     EXPECT_TRUE(ready.waitFor(kProducers)) << "the producers never got going";
-    queue.Stop();
-    for (std::thread& producer : producers)
-        producer.join();
+    qvtest::finishesWithin([&] { queue.Stop(); }, "Stop while producers enqueue");
+    qvtest::joinWithin(producers, "the producers");
 
     for (int p = 0; p < kProducers; ++p) {
         EXPECT_TRUE(dropped[p]) << "producer " << p << " never met the stopped queue";

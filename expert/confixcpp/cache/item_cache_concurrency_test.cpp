@@ -10,6 +10,8 @@
 #include "confixcpp/cache/threaded_task_queue.h"
 #include "confixcpp/exceptions.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -104,8 +106,7 @@ TEST(ItemCacheConcurrencyTest, QueriesNoticesAndBackgroundTasksRunTogether)
             for (int round = 0; round < kRounds; ++round)
                 host.SetSink(round % 2 == 0 ? &otherSink : &sink);
         });
-        for (std::thread& thread : threads)
-            thread.join();
+        qvtest::joinWithin(threads, "the hosts, the poster and the sink swaps");
 
         // Each deferred update and each immediate change notifies once, and so does the poster,
         // whichever sink is registered at the time. A notification a task makes while Stop drains

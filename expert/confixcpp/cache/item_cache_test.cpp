@@ -3,6 +3,8 @@
 #include "cache_test_support.h"
 #include "confixcpp/exceptions.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -211,7 +213,7 @@ TEST(ItemCacheFailureTest, ARefreshThatFailsLosesItsNoticesAndReleasesTheMapLock
     cache.Refresh(); // the arrival was taken out and is not tried again
     bool answered = false;
     std::thread other([&] { answered = !cache.HasItem("C"); });
-    other.join();
+    qvtest::joinWithin(other, "HasItem on another thread after a failed refresh");
     EXPECT_TRUE(answered);
 }
 

@@ -4,6 +4,8 @@
 
 #include <failing_allocator.h>
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,7 +130,7 @@ TEST_F(SyncNotificationHandlerTest, ASinkMayReplaceItselfFromInsideADelivery)
     m_handler.SetSink(&m_sink);
     // Delivered on another thread, as the task queue does; the recursive lock lets the sink in.
     std::thread delivering([&] { m_handler.Notify(kItemChanged, std::string("Slot2")); });
-    delivering.join();
+    qvtest::joinWithin(delivering, "a delivery on another thread");
     EXPECT_EQ(m_sink.deliveries().size(), 1u);
     EXPECT_EQ(m_sink.references(), 1u) << "the call's own reference went with the call";
     m_handler.Notify(kItemChanged, std::string("Slot3"));
@@ -188,10 +190,9 @@ TEST_F(SyncNotificationHandlerTest, DeliveriesAndSinkChangesOnManyThreadsStaySer
                 m_handler.SetSink(i % 3 == 0 ? &m_sink : &other);
         }
     });
-    for (std::thread& deliverer : deliverers)
-        deliverer.join();
+    qvtest::joinWithin(deliverers, "the deliveries");
     stop = true;
-    switcher.join();
+    qvtest::joinWithin(switcher, "the sink changes");
     m_handler.ClearSink();
     EXPECT_LE(mostInside, 1);
     EXPECT_EQ(other.references(), 1u);

@@ -4,6 +4,8 @@
 
 #include <failing_allocator.h>
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -94,8 +96,7 @@ TEST(ItemHandleTest, ReferencesTakenAndDroppedOnManyThreadsKeepTheCountExact)
             }
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    qvtest::joinWithin(threads, "the threads copying the handle");
     EXPECT_EQ(shared.helper()->AddRef(), 2u) << "only the test's reference is left";
     EXPECT_EQ(shared.helper()->Release(), 1u);
     shared.reset();
@@ -110,8 +111,12 @@ TEST(ItemHandleTest, TheLastReferenceMayBeDroppedOnAnyThread)
         std::thread a([copy = handle]() mutable { copy.reset(); });
         std::thread b([copy = handle]() mutable { copy.reset(); });
         handle.reset();
-        a.join();
-        b.join();
+        qvtest::finishesWithin(
+            [&] {
+                a.join();
+                b.join();
+            },
+            "the Releases on two other threads");
     }
     EXPECT_EQ(lives.live(), 0);
 }

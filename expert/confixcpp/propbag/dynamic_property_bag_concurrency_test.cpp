@@ -8,6 +8,8 @@
 
 #include <qvkylcfe/cxpropbag.h>
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,8 +52,12 @@ TEST(BagConcurrencyTest, LockMakesSeveralCallsOneStepForOtherThreads)
     int mismatches[2] = {};
     std::thread first(countRounds, bag.Get(), std::ref(mismatches[0]));
     std::thread second(countRounds, bag.Get(), std::ref(mismatches[1]));
-    first.join();
-    second.join();
+    qvtest::finishesWithin(
+        [&] {
+            first.join();
+            second.join();
+        },
+        "the two counting threads");
     EXPECT_EQ(mismatches[0] + mismatches[1], 0);
     int32_t count = 0;
     EXPECT_EQ(bag->GetLong(kCount, &count), S_OK);
@@ -164,7 +170,7 @@ TEST(BagConcurrencyTest, SnapshotsAndClonesTakenDuringWritesAreWhole)
         expectWholeTagList(each.modifiedTags, fixed);
     }
     stop = true;
-    writer.join();
+    qvtest::joinWithin(writer, "the writer");
 
     for (Taken& each : taken) {
         if (each.copy) {
@@ -194,8 +200,7 @@ TEST(BagConcurrencyTest, ClonesOfOneEnumeratorWalkOnSeveralThreads)
         });
     }
     tags.Reset();
-    for (std::thread& walker : walkers)
-        walker.join();
+    qvtest::joinWithin(walkers, "the enumerator walks");
     for (std::size_t count : counts)
         EXPECT_EQ(count, 500u);
 }

@@ -8,6 +8,8 @@
 #include "status/local_status.h"
 #include "status/platform_codes.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -454,8 +456,7 @@ TEST_F(CabledPcieDriverWrapperTest, OtherCallsGoOnWhileAFirmwareLoadWaits)
     EXPECT_EQ(load.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
     ASSERT_EQ(qvkylsim_holdFirmwareLoads(0), QVKYLSIM_OK);
-    ASSERT_EQ(load.wait_for(std::chrono::milliseconds(kDeadlineMs)), std::future_status::ready);
-    EXPECT_EQ(load.get(), 0);
+    qvtest::finishesWithin([&] { EXPECT_EQ(load.get(), 0); }, "the firmware load let go");
 }
 
 // Running out of memory in any allocation of a size query throws and leaks nothing

@@ -125,6 +125,11 @@ std::vector<WalkCase> walkCases()
          packageOf("\r\nHardwareTarget::card\r\nByteCount::0\r\n\r\n" + payloadOf(SubHeader{}) +
                    "\r\n"),
          Ends::withStatus, kImageErrMalformed, 0},
+        // The sub-header's empty line is the first that begins at or after the payload's start:
+        // a payload whose first line is empty still has its sub-header, ended by the empty line
+        // after it.
+        {"a payload that starts with an empty line",
+         packageOf(blockOf("\r\n" + payloadOf(SubHeader{})) + "\r\n"), Ends::succeeding, 0, 1},
         // Without its own empty line the payload's text would start at the next block's.
         {"a payload without its empty line",
          packageOf(blockOf(SubHeader{}.lines() + "TWFu\r\n") + kGood + "\r\n"), Ends::withStatus,

@@ -7,6 +7,8 @@
 #include "qvdrivers/qvkylmgr.h"
 #include "status/exception.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,8 +82,7 @@ TEST_F(LinkManagerSessionRaceTest, ReadsRacingFinalizeEitherWorkOrFailCleanly)
         std::this_thread::yield();
     EXPECT_EQ(started.load(), kReaders);
     wrapper.finalize();
-    for (std::thread& reader : readers)
-        reader.join();
+    qvtest::joinWithin(readers, "the readers");
 
     // The close waited for the reads under way: none reached the library with a closed
     // session (the fixture also fails the test on any call that broke the driver contract).

@@ -5,6 +5,8 @@
 #include "deps/testing/driver_status_expectations.h"
 #include "qvdrivers/qvqpxi.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,7 +94,11 @@ TEST_F(QpxiTest, CancelFromAnotherThreadEndsABlockedWait)
     session->cancelWaitForInvalidation();
     EXPECT_EQ(wait.flags(), kQpxiFlagCancelled);
     // Every later wait answers the cancel at once, also one without a time limit.
-    EXPECT_EQ(session->waitForSessionInvalidation(kQpxiWaitForever), kQpxiFlagCancelled);
+    qvtest::finishesWithin(
+        [&] {
+            EXPECT_EQ(session->waitForSessionInvalidation(kQpxiWaitForever), kQpxiFlagCancelled);
+        },
+        "a wait after the cancel");
 }
 
 // The worker replaces its session after each invalidation; the replaced one is closed and the
@@ -101,7 +107,11 @@ TEST_F(QpxiTest, ReplacingTheSessionClosesTheOldOne)
 {
     boost::shared_ptr<Session> session = Session::open(*library);
     ASSERT_EQ(qvkylsim_invalidateChassisSessions(nullptr), QVKYLSIM_OK);
-    EXPECT_EQ(session->waitForSessionInvalidation(kQpxiWaitForever), kQpxiFlagInvalidated);
+    qvtest::finishesWithin(
+        [&] {
+            EXPECT_EQ(session->waitForSessionInvalidation(kQpxiWaitForever), kQpxiFlagInvalidated);
+        },
+        "a wait after the invalidation");
 
     session = Session::open(*library);
     EXPECT_EQ(openCounts().chassisSessions, 1u);

@@ -1,5 +1,7 @@
 #include "qvplat/quarks/auto_reset_event.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,7 +32,9 @@ TEST(AutoResetEventTest, ASignalReleasesOneWaitAndResetsItself)
     // Signals are not counted: two before a wait release it once.
     event.signal();
     event.signal();
-    EXPECT_EQ(event.wait(quarks::tAutoResetEvent::kInfinite), tWaitResult::signalled);
+    qvtest::finishesWithin(
+        [&] { EXPECT_EQ(event.wait(quarks::tAutoResetEvent::kInfinite), tWaitResult::signalled); },
+        "a wait without a time limit on a signalled event");
     EXPECT_EQ(event.wait(0), tWaitResult::timedOut);
 }
 
@@ -80,8 +84,12 @@ TEST(AutoResetEventTest, ASignalWakesExactlyOneOfTwoWaiters)
 
     event.signal();
     EXPECT_TRUE(count.reaches(2));
-    first.join();
-    second.join();
+    qvtest::finishesWithin(
+        [&] {
+            first.join();
+            second.join();
+        },
+        "the two waiters");
     EXPECT_EQ(count.count(), 2);
 }
 

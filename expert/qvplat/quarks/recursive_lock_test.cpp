@@ -1,5 +1,7 @@
 #include "qvplat/quarks/recursive_lock.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,7 +37,7 @@ bool freeForOtherThreads(quarks::tRecursiveLock& lock)
         taken = lock.try_lock();
         if (taken) lock.unlock();
     });
-    other.join();
+    qvtest::joinWithin(other, "a try of the lock on another thread");
     return taken;
 }
 
@@ -69,8 +71,12 @@ TEST(RecursiveLockTest, KeepsThreadsOutOfEachOthersUpdates)
     };
     std::thread first(work);
     std::thread second(work);
-    first.join();
-    second.join();
+    qvtest::finishesWithin(
+        [&] {
+            first.join();
+            second.join();
+        },
+        "the two threads counting under the lock");
     EXPECT_EQ(counter, 2 * kRounds);
 }
 

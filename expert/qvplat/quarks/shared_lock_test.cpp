@@ -1,5 +1,7 @@
 #include "qvplat/quarks/shared_lock.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -25,7 +27,7 @@ OthersCould whatOthersCould(quarks::tSharedLock& lock)
         could.take = lock.try_lock();
         if (could.take) lock.unlock();
     });
-    other.join();
+    qvtest::joinWithin(other, "the tries of the lock on another thread");
     return could;
 }
 
@@ -69,8 +71,12 @@ TEST(SharedLockTest, KeepsSharersOutOfTheUpdatesOfTheOneAlone)
             torn = torn || first != second;
         }
     });
-    writer.join();
-    reader.join();
+    qvtest::finishesWithin(
+        [&] {
+            writer.join();
+            reader.join();
+        },
+        "the writer and the reader");
     EXPECT_FALSE(torn);
     EXPECT_EQ(first, kRounds);
 }

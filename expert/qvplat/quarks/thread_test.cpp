@@ -3,6 +3,8 @@
 #include "qvplat/quarks/auto_reset_event.h"
 #include "qvplat/quarks/process_threads.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,6 +42,12 @@ void observe(void* context)
     seen.finished.signal();
 }
 
+// Waits for a thread that is about to end, under the watchdog.
+void waitForItsEnd(quarks::tThreadHandle handle)
+{
+    qvtest::finishesWithin([&] { quarks::waitForThread(handle); }, "waitForThread");
+}
+
 TEST(ThreadTest, RunsTheRoutineOnANewThreadAndWaitsForItsEnd)
 {
     tObservation seen;
@@ -48,9 +56,9 @@ TEST(ThreadTest, RunsTheRoutineOnANewThreadAndWaitsForItsEnd)
     ASSERT_NE(handle, nullptr);
     EXPECT_NE(id, 0u);
     seen.named.signal();
-    quarks::waitForThread(handle);
+    waitForItsEnd(handle);
     // A thread that has ended can be waited for again.
-    quarks::waitForThread(handle);
+    waitForItsEnd(handle);
     quarks::closeThreadHandle(handle);
     EXPECT_EQ(seen.id, id);
     EXPECT_NE(seen.id, quarks::currentThreadId());
@@ -78,7 +86,7 @@ TEST(ThreadTest, NewThreadsRunAtNormalPriority)
     EXPECT_TRUE(quarks::setThreadPriority(handle, quarks::kThreadPriorityNormal));
     EXPECT_EQ(quarks::threadPriority(handle), quarks::kThreadPriorityNormal);
     seen.named.signal();
-    quarks::waitForThread(handle);
+    waitForItsEnd(handle);
     quarks::closeThreadHandle(handle);
 
     EXPECT_EQ(quarks::threadPriority(nullptr), quarks::kThreadPriorityError);
@@ -101,7 +109,7 @@ TEST(ThreadTest, TheProcessCountsAThreadFromItsStartToItsEndAlsoByItsName)
     EXPECT_EQ(quarks::countProcessThreads("qvcounted"), 1u);
     EXPECT_EQ(quarks::countProcessThreads("qvcounted-thread-and-more"), 0u);
     seen.named.signal();
-    quarks::waitForThread(handle);
+    waitForItsEnd(handle);
     quarks::closeThreadHandle(handle);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
     while (quarks::countProcessThreads("qvcounted") > 0 &&
@@ -131,7 +139,7 @@ TEST(ThreadTest, AThreadSeesTheNameItsCreatorGaveIt)
         ASSERT_NE(handle, nullptr);
         quarks::setThreadName(handle, id, c.name.c_str());
         seen.named.signal();
-        quarks::waitForThread(handle);
+        waitForItsEnd(handle);
         quarks::closeThreadHandle(handle);
 
         ASSERT_TRUE(seen.nameKnown) << c.name;

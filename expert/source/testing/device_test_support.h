@@ -35,6 +35,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace devicetest {
 
@@ -296,6 +297,31 @@ protected:
     {
         return callsOf("kylManager_getDeviceAttributeI32") +
                callsOf("kylManager_getDeviceAttributeUTF8");
+    }
+
+    // The attributes of one device that the link manager was asked for since the last count
+    // reset, numbers and texts, in the order they were read (the simulated system keeps the last
+    // 64 reads of each kind).
+    static std::vector<uint32_t> attributesReadOf(uint32_t device)
+    {
+        std::map<uint64_t, uint32_t> bySequence;
+        for (const char* function :
+             {"kylManager_getDeviceAttributeI32", "kylManager_getDeviceAttributeUTF8"}) {
+            uint32_t count = 0;
+            EXPECT_EQ(qvkylsim_getRecentCallCount(function, &count), QVKYLSIM_OK) << function;
+            EXPECT_LT(count, uint32_t(QVKYLSIM_RECENT_CALLS)) << function << ": reads were lost";
+            for (uint32_t i = 0; i < count; ++i) {
+                QvKylSimCallRecord call{};
+                EXPECT_EQ(qvkylsim_getRecentCall(function, i, &call), QVKYLSIM_OK) << function;
+                // (session, device, attribute)
+                if (call.argument[1] == device)
+                    bySequence[call.sequence] = uint32_t(call.argument[2]);
+            }
+        }
+        std::vector<uint32_t> attributes;
+        for (const auto& [sequence, attribute] : bySequence)
+            attributes.push_back(attribute);
+        return attributes;
     }
 
     nQvKylManagerWrapper_15_0::cKylManagerWrapperInternal& linkManager() { return *m_linkManager; }

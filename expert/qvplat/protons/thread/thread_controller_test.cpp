@@ -3,6 +3,8 @@
 #include "qvplat/protons/thread/thread_test_support.h"
 #include "status/platform_codes.h"
 
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -78,7 +80,7 @@ TEST(ThreadController, RunsTheBodyOnAThreadNamedQvkylcfe)
 
     body.release.add();
     ASSERT_TRUE(body.finished.waitFor(1));
-    controller.join();
+    qvtest::finishesWithin([&] { controller.join(); }, "the join of the ended thread");
     EXPECT_FALSE(controller.threadRecord().running);
     EXPECT_TRUE(controller.threadRecord().started);
 
@@ -106,7 +108,7 @@ TEST(ThreadController, StartBeforeTheThreadIsJoinedReportsThreadRunningAndChange
     ASSERT_TRUE(body.finished.waitFor(1));
     expectRefused("after the body ended, before the join");
 
-    controller.join();
+    qvtest::finishesWithin([&] { controller.join(); }, "the join of the ended thread");
     EXPECT_EQ(body.started.value(), 1) << "no second thread ran";
 }
 
@@ -125,7 +127,7 @@ TEST(ThreadController, StartAfterJoinRunsANewThread)
 
         body.release.add();
         ASSERT_TRUE(body.finished.waitFor(int(run) + 1));
-        controller.join();
+        qvtest::finishesWithin([&] { controller.join(); }, "the join of the ended thread");
         EXPECT_FALSE(controller.threadRecord().running);
     }
 }
@@ -139,7 +141,8 @@ TEST(ThreadController, CreatesNoThreadWhenTheStatusAlreadyHoldsAnError)
     controller.start(body, status);
     EXPECT_EQ(status.code, qverr::qvplaterr_invalidParameter);
     EXPECT_TRUE(sameRecord(controller.threadRecord(), tThreadRecord{}));
-    controller.join(); // nothing to wait for: returns at once
+    // Nothing to wait for: it returns at once.
+    qvtest::finishesWithin([&] { controller.join(); }, "the join without a thread");
     EXPECT_EQ(body.started.value(), 0);
 }
 

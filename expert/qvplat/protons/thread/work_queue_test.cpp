@@ -5,6 +5,8 @@
 #include "status/platform_codes.h"
 
 #include <failing_allocator.h>
+#include <watchdog.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -255,7 +257,7 @@ TEST_F(WorkQueueTest, DestroyingTheQueueRunsEveryQueuedItemBeforeItsThreadsEnd)
     });
     const bool stopRequested = observed.releases.waitFor(releasesBefore + 1);
     releaseWorkers();
-    destroyer.join();
+    qvtest::joinWithin(destroyer, "the destruction of the draining queue");
     ASSERT_TRUE(stopRequested);
 
     EXPECT_EQ(ran.value(), 52);
@@ -280,8 +282,7 @@ TEST_F(WorkQueueTest, ItemsPostedFromSeveralThreadsAllRunExactlyOnce)
             for (int i = p * kItemsEach; i < (p + 1) * kItemsEach; ++i)
                 if (!queue->postItem(items[std::size_t(i)].workItem())) allPosted = false;
         });
-    for (std::thread& producer : producers)
-        producer.join();
+    qvtest::joinWithin(producers, "the producers");
     ASSERT_TRUE(allPosted.load());
     ASSERT_TRUE(ran.waitFor(kProducers * kItemsEach));
     queue.reset();
