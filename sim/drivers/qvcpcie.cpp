@@ -3,10 +3,14 @@
 
 namespace {
 
+// Taken when the library is loaded, before any call can come: a function-local static's guard,
+// at the same address in every load of the library, would keep what ThreadSanitizer saw of it in
+// an earlier load.
+const QvKylSimCabledPcieEntries& g_entries = *qvkylsim_cabledPcieEntries();
+
 const QvKylSimCabledPcieEntries& entries()
 {
-    static const QvKylSimCabledPcieEntries* const table = qvkylsim_cabledPcieEntries();
-    return *table;
+    return g_entries;
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 
 namespace {
 
+// Taken when the library is loaded, before any call can come: a function-local static's guard,
+// at the same address in every load of the library, would keep what ThreadSanitizer saw of it in
+// an earlier load.
+const QvKylSimBridgeEntries& g_entries = *qvkylsim_bridgeEntries();
+
 const QvKylSimBridgeEntries& entries()
 {
-    static const QvKylSimBridgeEntries* const table = qvkylsim_bridgeEntries();
-    return *table;
+    return g_entries;
 }
 
 } // namespace

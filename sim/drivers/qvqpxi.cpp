@@ -3,10 +3,14 @@
 
 namespace {
 
+// Taken when the library is loaded, before any call can come: a function-local static's guard,
+// at the same address in every load of the library, would keep what ThreadSanitizer saw of it in
+// an earlier load.
+const QvKylSimChassisQueryEntries& g_entries = *qvkylsim_chassisQueryEntries();
+
 const QvKylSimChassisQueryEntries& entries()
 {
-    static const QvKylSimChassisQueryEntries* const table = qvkylsim_chassisQueryEntries();
-    return *table;
+    return g_entries;
 }
 
 } // namespace

@@ -199,11 +199,11 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-class ExpertConcurrencyTest : public ExpertHostTest {
+class ExpertConcurrencyTest : public ExpertFacesTest {
 protected:
     void SetUp() override
     {
-        ExpertHostTest::SetUp();
+        ExpertFacesTest::SetUp();
         uint32_t handle = 0;
         ASSERT_EQ(qvkylsim_addDevice(12, "Switchbox-1", &handle), QVKYLSIM_OK);
         ASSERT_EQ(qvkylsim_setDeviceAttributeText(
@@ -376,7 +376,6 @@ protected:
         return notices;
     }
 
-    Faces m_faces{newExpert()};
     NoticeTally m_tally{m_faces.expert.Get()};
     TallySink m_sinks[2] = {TallySink(m_tally, true), TallySink(m_tally, true)};
     std::chrono::steady_clock::time_point m_started;

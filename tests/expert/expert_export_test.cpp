@@ -23,15 +23,13 @@ using adaptertest::untouched;
 
 namespace {
 
-class ExpertExportTest : public ExpertHostTest {
+class ExpertExportTest : public ExpertFacesTest {
 protected:
     void SetUp() override
     {
-        ExpertHostTest::SetUp();
+        ExpertFacesTest::SetUp();
         ASSERT_EQ(m_faces.expert->Initialize(), S_OK);
     }
-
-    Faces m_faces{newExpert()};
 };
 
 // Names no item has: empty, unknown, very long, lone surrogates either way round.

@@ -22,11 +22,11 @@ namespace {
 
 constexpr const char* kLoad = "CabledPcie_LoadFirmwareImage";
 
-class ExpertFirmwareTest : public ExpertHostTest {
+class ExpertFirmwareTest : public ExpertFacesTest {
 protected:
     void SetUp() override
     {
-        ExpertHostTest::SetUp();
+        ExpertFacesTest::SetUp();
         ASSERT_EQ(m_faces.expert->Initialize(), S_OK);
         // The cache is loaded, so that the card can be found by name.
         ASSERT_EQ(itemNames(m_faces.expert.Get()), kDefaultItems);
@@ -40,8 +40,6 @@ protected:
     }
 
     uint32_t pollUntilTheEnd() { return pollUntilTheUpdateEnds(*m_faces.firmware.Get()); }
-
-    Faces m_faces{newExpert()};
 };
 
 } // namespace

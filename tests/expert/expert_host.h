@@ -96,6 +96,14 @@ protected:
     static void expectThreads(std::size_t count) { experttest::expectExpertThreads(count); }
     static void expectNothingLeft() { experttest::expectNothingLeft(); }
 
+    // Waits until function has been called count times (the simulated system counts a call as it
+    // begins).
+    static void waitForCalls(const char* function, uint64_t count)
+    {
+        ASSERT_EQ(qvkylsim_waitForCallCount(function, count, driver_test::kDeadlineMs), QVKYLSIM_OK)
+            << function << " " << count;
+    }
+
     static std::vector<Wide> itemNames(IcxSysExpert* expert)
     {
         IcxSysEnumStringList* names = nullptr;
@@ -109,6 +117,20 @@ protected:
         EXPECT_EQ(expert->GetItemPropertyBag(name, bag.Put()), S_OK);
         return bag;
     }
+};
+
+// An ExpertHostTest whose adapter the fixture holds. The host lets it go before the simulated
+// system is checked for broken calls and reset, so that the expert's last calls (closing its
+// sessions) are seen on the system it used.
+class ExpertFacesTest : public ExpertHostTest {
+protected:
+    void TearDown() override
+    {
+        qvtest::finishesWithin([&] { m_faces.release(); }, "the final Release");
+        ExpertHostTest::TearDown();
+    }
+
+    Faces m_faces{newExpert()};
 };
 
 } // namespace e2e

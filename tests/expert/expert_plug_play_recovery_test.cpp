@@ -35,7 +35,7 @@ constexpr const char* kTwoSwitchboxes =
 const Wide kFirst = OLESTR("Switchbox-2");
 const Wide kSecond = OLESTR("Switchbox-3");
 
-class ExpertPlugPlayRecoveryTest : public ExpertHostTest {
+class ExpertPlugPlayRecoveryTest : public ExpertFacesTest {
 protected:
     // An expert over topology (none: the built-in one) with every item built and the worker
     // waiting in its chassis session.
@@ -49,12 +49,6 @@ protected:
         RecordingReceiver receiver;
         ASSERT_EQ(m_faces.expert->GetAllItemPropertyBags(&receiver), S_OK);
         waitForCalls(kChassisWait, 1);
-    }
-
-    static void waitForCalls(const char* function, uint64_t count)
-    {
-        ASSERT_EQ(qvkylsim_waitForCallCount(function, count, driver_test::kDeadlineMs), QVKYLSIM_OK)
-            << function << " " << count;
     }
 
     static void invalidate()
@@ -80,7 +74,6 @@ protected:
     }
 
     RecordingSink m_sink;
-    Faces m_faces{newExpert()};
 };
 
 } // namespace

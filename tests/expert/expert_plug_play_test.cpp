@@ -25,31 +25,17 @@ constexpr const char* kChassisWait = "qvqpxi_waitForSessionInvalidation";
 constexpr const char* kSessionOpen = "qvqpxi_openPXISession";
 constexpr const char* kTextRead = "kylManager_getDeviceAttributeUTF8";
 
-class ExpertPlugPlayTest : public ExpertHostTest {
+class ExpertPlugPlayTest : public ExpertFacesTest {
 protected:
     void SetUp() override
     {
-        ExpertHostTest::SetUp();
+        ExpertFacesTest::SetUp();
         ASSERT_EQ(m_faces.expert->Initialize(), S_OK);
         ASSERT_EQ(m_faces.plugPlay->SetNotificationSink(&m_sink), S_OK);
         // Every item built, so that each holds the chassis text it was built with.
         RecordingReceiver receiver;
         ASSERT_EQ(m_faces.expert->GetAllItemPropertyBags(&receiver), S_OK);
         waitForCalls(kChassisWait, 1);
-    }
-
-    // The host lets the expert go before the simulated system is checked for broken calls and
-    // reset, so that the expert's last calls are seen on the system it used.
-    void TearDown() override
-    {
-        qvtest::finishesWithin([&] { m_faces.release(); }, "the final Release");
-        ExpertHostTest::TearDown();
-    }
-
-    static void waitForCalls(const char* function, uint64_t count)
-    {
-        ASSERT_EQ(qvkylsim_waitForCallCount(function, count, driver_test::kDeadlineMs), QVKYLSIM_OK)
-            << function << " " << count;
     }
 
     static void invalidate()
@@ -80,7 +66,6 @@ protected:
     }
 
     RecordingSink m_sink;
-    Faces m_faces{newExpert()};
 };
 
 } // namespace

@@ -71,12 +71,6 @@ private:
 
 class ExpertReentrantHostTest : public ExpertHostTest {
 protected:
-    static void waitForCalls(const char* function, uint64_t count)
-    {
-        ASSERT_EQ(qvkylsim_waitForCallCount(function, count, driver_test::kDeadlineMs), QVKYLSIM_OK)
-            << function << " " << count;
-    }
-
     // A chassis change the worker reports: the switchbox's chassis text becomes text. Returns once
     // the worker has posted its notice and waits again.
     static void changeTheChassis(const std::string& text)
