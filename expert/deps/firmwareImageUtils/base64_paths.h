@@ -13,6 +13,7 @@ enum class eBase64Path {
     byteAtATime, // the state machine, one character a step: the definition
     fourAtATime, // whole groups through four tables, the state machine around what is skipped
     avx2,        // 32 characters a step over runs without skipped bytes, four at a time elsewhere
+    avx512,      // 64 characters a step, skipped bytes compressed out in the register (VBMI2)
 };
 
 // Whether this processor can run the path (the first two always can).
@@ -28,8 +29,11 @@ int64_t decodeByteAtATime(const uint8_t* text, std::size_t length, uint8_t* out,
                           std::size_t capacity, tBase64State& state) noexcept;
 int64_t decodeFourAtATime(const uint8_t* text, std::size_t length, uint8_t* out,
                           std::size_t capacity, tBase64State& state) noexcept;
-// Compiled for AVX2: call it only when isAvailable says so.
+// Compiled for AVX2, and for AVX-512 with VBMI and VBMI2: call them only when isAvailable says
+// so.
 int64_t decodeAvx2(const uint8_t* text, std::size_t length, uint8_t* out, std::size_t capacity,
                    tBase64State& state) noexcept;
+int64_t decodeAvx512(const uint8_t* text, std::size_t length, uint8_t* out, std::size_t capacity,
+                     tBase64State& state) noexcept;
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::base64

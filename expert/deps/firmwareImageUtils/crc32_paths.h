@@ -13,6 +13,7 @@ enum class eCrcPath {
     slicedTable,     // sixteen bytes a step through sixteen tables, portable
     carrylessMul128, // folding with PCLMULQDQ, 128 bytes a step in eight 128-bit lanes
     carrylessMul256, // folding with VPCLMULQDQ, 128 bytes a step in four 256-bit registers
+    carrylessMul512, // folding with VPCLMULQDQ, 256 bytes a step in four 512-bit registers
 };
 
 // Whether this processor can run the path (the table paths always can).
@@ -27,9 +28,11 @@ uint32_t updateWith(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size
 
 uint32_t updateByteTable(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 uint32_t updateSlicedTable(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
-// These two are compiled for instruction sets the processor may lack: call them only when
-// isAvailable says so. Pieces too short to fold go through the sliced tables.
+// These three are compiled for instruction sets the processor may lack: call them only when
+// isAvailable says so. Pieces too short to fold go through the sliced tables, and pieces too
+// short for a step of 512-bit registers through the 256-bit path.
 uint32_t updateCarrylessMul128(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 uint32_t updateCarrylessMul256(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
+uint32_t updateCarrylessMul512(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32

@@ -58,7 +58,9 @@ consteval tFoldConstants foldConstants(unsigned distanceBits)
     return {xPowerModP(distanceBits + 64), xPowerModP(distanceBits)};
 }
 
-// Lanes 128 bytes apart (eight lanes of 16 bytes), and neighbouring lanes.
+// Lanes 256 bytes apart (sixteen lanes of 16 bytes), 128 bytes apart (eight lanes), and
+// neighbouring lanes.
+inline constexpr tFoldConstants kFold2048 = foldConstants(2048);
 inline constexpr tFoldConstants kFold1024 = foldConstants(1024);
 inline constexpr tFoldConstants kFold128 = foldConstants(128);
 

@@ -50,8 +50,9 @@ uint32_t decodedLengthBound(uint32_t length) noexcept
 
 } // namespace
 
-cImageBlockReader::cImageBlockReader(const uint8_t* data, uint32_t size) noexcept
-    : m_data(data), m_framer(data, size), m_byteCountLine(data, size, "\nByteCount::"),
+cImageBlockReader::cImageBlockReader(const uint8_t* data, uint32_t size,
+                                     cPackageCrcFollower* fileCrc) noexcept
+    : m_data(data), m_fileCrc(fileCrc), m_framer(data, size), m_byteCountLine(data, size, "\nByteCount::"),
       m_versionLine(data, size, "\nVersion::"),
       m_headerVersionLine(data, size, "\nHeaderVersion::"),
       m_targetLine(data, size, "\nImageTarget::"), m_updateTypeLine(data, size, "\nUpdateType::"),
@@ -143,12 +144,14 @@ void cImageBlockReader::judge(tImageBlock& block)
     // text can fill, so a large N costs no memory.
     const uint32_t room = std::min(block.byteCount, decodedLengthBound(textLength));
     uint8_t* buffer = decodeBuffer(room);
-    // Decoded a piece at a time, and each piece's CRC taken while it is still in the cache.
+    // Decoded a piece at a time, and each piece's CRC taken while it is still in the cache; the
+    // package's CRC, when it is followed, reads the text piece from memory just before.
     tBase64State state;
     uint32_t crc = kImageCrc32Initial;
     uint32_t length = 0;
     for (uint32_t done = 0; done < textLength;) {
         const uint32_t piece = std::min(kTextPiece, textLength - done);
+        if (m_fileCrc != nullptr) m_fileCrc->advanceTo(uint64_t(block.text) + done + piece);
         const int64_t decoded =
             decodeBase64(m_data + block.text + done, piece, buffer + length, room - length, state);
         if (decoded < 0) {

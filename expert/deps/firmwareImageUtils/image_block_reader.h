@@ -6,6 +6,7 @@
 
 #include "block_framing.h"
 #include "image_block.h"
+#include "package_crc_follower.h"
 #include "value_line.h"
 
 #include "status/plat_status.h"
@@ -20,8 +21,10 @@ using qverr::tPlatStatus;
 
 class cImageBlockReader {
 public:
-    // The package's bytes must outlive the reader.
-    cImageBlockReader(const uint8_t* data, uint32_t size) noexcept;
+    // The package's bytes must outlive the reader. A follower of the package's FileCRC, when
+    // given, is carried up to the end of each piece of text before the piece is decoded.
+    cImageBlockReader(const uint8_t* data, uint32_t size,
+                      cPackageCrcFollower* fileCrc = nullptr) noexcept;
     cImageBlockReader(const cImageBlockReader&) = delete;
     cImageBlockReader& operator=(const cImageBlockReader&) = delete;
 
@@ -44,6 +47,7 @@ private:
     uint8_t* decodeBuffer(uint32_t room);
 
     const uint8_t* m_data;
+    cPackageCrcFollower* m_fileCrc;
     tPlatStatus m_status; // one status for the whole walk: its first framing failure ends it
     cBlockFramer m_framer;
     cValueLine m_byteCountLine;

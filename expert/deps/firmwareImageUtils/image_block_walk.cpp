@@ -43,7 +43,8 @@ uint32_t loadImageBlocks(const uint8_t* data, uint64_t size, iImageBlockVisitor&
     return reader.loaded();
 }
 
-tBlockWalkReport inspectImageBlocks(const uint8_t* data, uint64_t size, iImageBlockVisitor& visitor)
+tBlockWalkReport inspectImageBlocks(const uint8_t* data, uint64_t size, iImageBlockVisitor& visitor,
+                                    cPackageCrcFollower* fileCrc)
 {
     tBlockWalkReport report;
     if (size > kLargestImage) {
@@ -51,7 +52,7 @@ tBlockWalkReport inspectImageBlocks(const uint8_t* data, uint64_t size, iImageBl
         return report;
     }
     try {
-        cImageBlockReader reader(data, uint32_t(size));
+        cImageBlockReader reader(data, uint32_t(size), fileCrc);
         tImageBlock block;
         while (reader.next(block)) {
             report.loaded = reader.loaded();

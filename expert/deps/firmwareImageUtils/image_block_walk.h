@@ -74,10 +74,13 @@ struct tBlockWalkReport {
     bool succeeded() const noexcept { return end == eWalkEnd::noFurtherBlock && loaded > 0; }
 };
 
+class cPackageCrcFollower;
+
 // Hands every block that frames to the visitor, loaded or refused, and reports how the walk
 // ended. Throws nothing of its own; an allocation failure, in the walk or in the visitor, ends
-// it as outOfMemory. Other exceptions of the visitor pass through.
-tBlockWalkReport inspectImageBlocks(const uint8_t* data, uint64_t size,
-                                    iImageBlockVisitor& visitor);
+// it as outOfMemory. Other exceptions of the visitor pass through. A follower of the package's
+// FileCRC, when given, is carried along the text the walk decodes (package_check.h).
+tBlockWalkReport inspectImageBlocks(const uint8_t* data, uint64_t size, iImageBlockVisitor& visitor,
+                                    cPackageCrcFollower* fileCrc = nullptr);
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0

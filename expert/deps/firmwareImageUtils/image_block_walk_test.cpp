@@ -174,6 +174,7 @@ TEST(ImageBlockWalk, EndsAndFailsWhereTheFormatSays)
         for (const LoadedBlock& block : load.loaded)
             EXPECT_EQ(block, (LoadedBlock{3, 0x0100C001, kMan})) << c.what;
         expectFacesAgree(load, inspect);
+        EXPECT_TRUE(onePassAgrees(bytes)) << c.what;
     }
 }
 

@@ -20,6 +20,9 @@ bool isAvailable(eCrcPath path) noexcept
         return cpu.pclmulqdq && cpu.ssse3;
     case eCrcPath::carrylessMul256:
         return cpu.pclmulqdq && cpu.ssse3 && cpu.avx2 && cpu.vpclmulqdq;
+    case eCrcPath::carrylessMul512:
+        // Its short pieces go through the 256-bit path.
+        return isAvailable(eCrcPath::carrylessMul256) && cpu.avx512f && cpu.avx512bw;
     }
     return false;
 }
@@ -27,7 +30,8 @@ bool isAvailable(eCrcPath path) noexcept
 eCrcPath selectedPath() noexcept
 {
     static const eCrcPath selected = [] {
-        for (eCrcPath path : {eCrcPath::carrylessMul256, eCrcPath::carrylessMul128})
+        for (eCrcPath path : {eCrcPath::carrylessMul512, eCrcPath::carrylessMul256,
+                              eCrcPath::carrylessMul128})
             if (isAvailable(path)) return path;
         return eCrcPath::slicedTable;
     }();
@@ -45,6 +49,8 @@ uint32_t updateWith(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size
         return updateCarrylessMul128(crc, bytes, length);
     case eCrcPath::carrylessMul256:
         return updateCarrylessMul256(crc, bytes, length);
+    case eCrcPath::carrylessMul512:
+        return updateCarrylessMul512(crc, bytes, length);
     }
     return updateByteTable(crc, bytes, length);
 }

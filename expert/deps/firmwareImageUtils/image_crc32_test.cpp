@@ -1,9 +1,11 @@
 #include "image_crc32.h"
 
 #include "crc32_paths.h"
+#include "testing/available_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -14,9 +16,10 @@ namespace {
 
 using namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0;
 using crc32::eCrcPath;
+using firmware_test::availablePaths;
 
 const eCrcPath kPaths[] = {eCrcPath::byteTable, eCrcPath::slicedTable, eCrcPath::carrylessMul128,
-                           eCrcPath::carrylessMul256};
+                           eCrcPath::carrylessMul256, eCrcPath::carrylessMul512};
 
 const char* nameOf(eCrcPath path)
 {
@@ -29,6 +32,8 @@ const char* nameOf(eCrcPath path)
         return "carry-less multiply, 128 bits";
     case eCrcPath::carrylessMul256:
         return "carry-less multiply, 256 bits";
+    case eCrcPath::carrylessMul512:
+        return "carry-less multiply, 512 bits";
     }
     return "?";
 }
@@ -44,6 +49,8 @@ uint32_t update(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size_t l
         return crc32::updateCarrylessMul128(crc, bytes, length);
     case eCrcPath::carrylessMul256:
         return crc32::updateCarrylessMul256(crc, bytes, length);
+    case eCrcPath::carrylessMul512:
+        return crc32::updateCarrylessMul512(crc, bytes, length);
     }
     return 0;
 }
@@ -82,8 +89,7 @@ TEST(ImageCrc32, KnownVectorsOnEveryPath)
     for (const Vector& v : kVectors) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(v.text.data());
         EXPECT_EQ(imageCrc32(bytes, v.text.size()), v.crc) << v.text;
-        for (eCrcPath path : kPaths) {
-            if (!crc32::isAvailable(path)) continue;
+        for (eCrcPath path : availablePaths(kPaths, crc32::isAvailable, nameOf)) {
             EXPECT_EQ(crc32::imageCrc32With(path, bytes, v.text.size()), v.crc)
                 << nameOf(path) << ", " << v.text;
         }
@@ -99,52 +105,62 @@ TEST(ImageCrc32, ByteTableIsTheBitSerialDefinition)
             << length;
 }
 
-// Every path against the byte table, at lengths around each path's step sizes and at random
-// ones, from every alignment.
+// Every path against the byte table, at every length up to a few of the widest path's steps and
+// at random ones up to 70,000 bytes, from every alignment.
 TEST(ImageCrc32, EveryPathAgreesWithTheByteTable)
 {
-    const std::vector<uint8_t> bytes = randomBytes(9000, 2);
+    const std::vector<uint8_t> bytes = randomBytes(70000 + 64, 2);
     std::vector<std::size_t> lengths;
-    for (std::size_t length = 0; length <= 300; ++length)
+    for (std::size_t length = 0; length <= 1100; ++length)
         lengths.push_back(length);
     std::mt19937 random(3);
-    for (int i = 0; i < 200; ++i)
-        lengths.push_back(random() % 8900);
-    lengths.push_back(8900);
-    for (eCrcPath path : kPaths) {
-        if (!crc32::isAvailable(path)) {
-            std::printf("%s: not available on this processor\n", nameOf(path));
-            continue;
-        }
-        for (std::size_t offset = 0; offset < 64; offset += 7)
-            for (std::size_t length : lengths) {
-                const uint8_t* start = bytes.data() + offset;
-                ASSERT_EQ(crc32::imageCrc32With(path, start, length),
-                          crc32::imageCrc32With(eCrcPath::byteTable, start, length))
+    for (int i = 0; i < 12; ++i)
+        lengths.push_back(random() % 70001);
+    lengths.push_back(70000);
+    const std::vector<eCrcPath> paths = availablePaths(kPaths, crc32::isAvailable, nameOf);
+    for (std::size_t offset = 0; offset < 64; ++offset)
+        for (std::size_t length : lengths) {
+            const uint8_t* start = bytes.data() + offset;
+            const uint32_t expected = crc32::imageCrc32With(eCrcPath::byteTable, start, length);
+            for (eCrcPath path : paths)
+                ASSERT_EQ(crc32::imageCrc32With(path, start, length), expected)
                     << nameOf(path) << ", offset " << offset << ", length " << length;
-            }
+        }
+}
+
+// The register carries from one piece to the next on every path: pieces of every size up to a
+// few of the widest path's steps, and of random sizes, give the whole's CRC.
+TEST(ImageCrc32, PiecesGiveTheCrcOfTheWhole)
+{
+    const std::vector<uint8_t> bytes = randomBytes(20000, 4);
+    const uint32_t whole = crc32::imageCrc32With(eCrcPath::byteTable, bytes.data(), bytes.size());
+    std::mt19937 random(5);
+    const auto inPieces = [&](eCrcPath path, auto pieceSize) {
+        uint32_t crc = kImageCrc32Initial;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t piece = std::min<std::size_t>(pieceSize(), bytes.size() - at);
+            crc = update(path, crc, bytes.data() + at, piece);
+            at += piece;
+        }
+        return ~crc;
+    };
+    for (eCrcPath path : availablePaths(kPaths, crc32::isAvailable, nameOf)) {
+        for (std::size_t size = 1; size <= 700; ++size)
+            ASSERT_EQ(inPieces(path, [size] { return size; }), whole)
+                << nameOf(path) << ", pieces of " << size;
+        for (int round = 0; round < 50; ++round)
+            ASSERT_EQ(inPieces(path, [&] { return random() % 2100; }), whole) << nameOf(path);
     }
 }
 
-// The register carries from one piece to the next on every path: pieces give the whole's CRC.
-TEST(ImageCrc32, PiecesGiveTheCrcOfTheWhole)
+// The dispatcher runs the widest path the processor has.
+TEST(ImageCrc32, TheSelectedPathIsTheWidestAvailable)
 {
-    const std::vector<uint8_t> bytes = randomBytes(4096, 4);
-    const uint32_t whole = crc32::imageCrc32With(eCrcPath::byteTable, bytes.data(), bytes.size());
-    std::mt19937 random(5);
-    for (eCrcPath path : kPaths) {
-        if (!crc32::isAvailable(path)) continue;
-        for (int round = 0; round < 50; ++round) {
-            uint32_t crc = 0xFFFFFFFF;
-            std::size_t at = 0;
-            while (at < bytes.size()) {
-                const std::size_t piece = std::min<std::size_t>(random() % 700, bytes.size() - at);
-                crc = update(path, crc, bytes.data() + at, piece);
-                at += piece;
-            }
-            ASSERT_EQ(~crc, whole) << nameOf(path);
-        }
-    }
+    eCrcPath widest = eCrcPath::slicedTable;
+    for (eCrcPath path : {eCrcPath::carrylessMul128, eCrcPath::carrylessMul256,
+                          eCrcPath::carrylessMul512})
+        if (crc32::isAvailable(path)) widest = path;
+    EXPECT_EQ(crc32::selectedPath(), widest);
 }
 
 } // namespace

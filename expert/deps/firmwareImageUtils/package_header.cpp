@@ -29,7 +29,7 @@ const uint8_t* bytesOf(const std::string& text) noexcept
 
 } // namespace
 
-tPackageHeaderCheck checkPackageHeader(const uint8_t* data, uint64_t size) noexcept
+tPackageHeaderCheck checkPackageHeaderValues(const uint8_t* data, uint64_t size) noexcept
 {
     tPackageHeaderCheck check;
     if (size > kLargestImage) {
@@ -50,11 +50,6 @@ tPackageHeaderCheck checkPackageHeader(const uint8_t* data, uint64_t size) noexc
 
     const std::string& crcText = check.fileCrcValue.text;
     check.fileCrc = scanUnsignedLong(bytesOf(crcText), bytesOf(crcText) + crcText.size()).value;
-    const uint64_t crcStart = kFileCrcLineFrame + crcText.size();
-    if (data != nullptr && crcStart < size)
-        check.computedCrc = imageCrc32(data + crcStart, std::size_t(size - crcStart));
-    if (check.fileCrcValue.read() && check.computedCrc != check.fileCrc)
-        check.refusals |= kHeaderCrcMismatch;
 
     const std::string& formatText = check.formatValue.text;
     check.format =
@@ -71,6 +66,34 @@ tPackageHeaderCheck checkPackageHeader(const uint8_t* data, uint64_t size) noexc
     // cannot be read.
     if (check.versionValue.read() && check.packageVersion == 0)
         check.refusals |= kHeaderVersionMalformed;
+    return check;
+}
+
+tByteRange fileCrcRange(const tPackageHeaderCheck& check, const uint8_t* data,
+                        uint64_t size) noexcept
+{
+    if (data == nullptr || (check.refusals & kHeaderImageTooLarge) != 0) return {};
+    const uint64_t begin = kFileCrcLineFrame + check.fileCrcValue.text.size();
+    return begin < size ? tByteRange{begin, size} : tByteRange{};
+}
+
+void checkFileCrc(tPackageHeaderCheck& check, uint32_t computedCrc) noexcept
+{
+    if ((check.refusals & kHeaderImageTooLarge) != 0) return;
+    check.computedCrc = computedCrc;
+    if (check.fileCrcValue.read() && check.computedCrc != check.fileCrc)
+        check.refusals |= kHeaderCrcMismatch;
+}
+
+tPackageHeaderCheck checkPackageHeader(const uint8_t* data, uint64_t size) noexcept
+{
+    tPackageHeaderCheck check = checkPackageHeaderValues(data, size);
+    const tByteRange range = fileCrcRange(check, data, size);
+    const uint32_t computed =
+        range.begin < range.end
+            ? imageCrc32(data + range.begin, std::size_t(range.end - range.begin))
+            : 0;
+    checkFileCrc(check, computed);
     return check;
 }
 

@@ -57,4 +57,18 @@ struct tPackageHeaderCheck {
 // was not read takes no part in the checks on values: its failure alone refuses the header.
 tPackageHeaderCheck checkPackageHeader(const uint8_t* data, uint64_t size) noexcept;
 
+// The same check in two halves, for a reader that takes the FileCRC along with other work on the
+// package (package_check.h): the header's values and every check on them, then the CRC of the
+// bytes fileCrcRange names, computed by the caller, and its comparison.
+tPackageHeaderCheck checkPackageHeaderValues(const uint8_t* data, uint64_t size) noexcept;
+
+struct tByteRange {
+    uint64_t begin = 0;
+    uint64_t end = 0; // empty when end <= begin
+};
+// The bytes the FileCRC covers: all after the FileCRC line, none when there is no data.
+tByteRange fileCrcRange(const tPackageHeaderCheck& check, const uint8_t* data,
+                        uint64_t size) noexcept;
+void checkFileCrc(tPackageHeaderCheck& check, uint32_t computedCrc) noexcept;
+
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0

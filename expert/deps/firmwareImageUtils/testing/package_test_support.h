@@ -4,6 +4,8 @@
 
 #include "deps/firmwareImageUtils/image_block_walk.h"
 #include "deps/firmwareImageUtils/image_crc32.h"
+#include "deps/firmwareImageUtils/package_check.h"
+#include "deps/firmwareImageUtils/package_header.h"
 
 #include "confixcpp/hresult_exception.h"
 #include "status/exception.h"
@@ -148,6 +150,48 @@ inline void expectFacesAgree(const LoadOutcome& load, const InspectOutcome& insp
     if (load.threw && !load.hresult) {
         EXPECT_EQ(load.code, inspect.report.status.code);
     }
+}
+
+// What a visitor can tell of a block: where it lies, what it decoded to and its verdict.
+struct VisitedBlock {
+    uint32_t index, payload, text, end, length, computedCrc;
+    eBlockVerdict verdict;
+    bool operator==(const VisitedBlock&) const = default;
+};
+
+struct VisitRecorder final : iImageBlockVisitor {
+    std::vector<VisitedBlock> visited;
+    void visit(const tImageBlock& b) override
+    {
+        visited.push_back({b.index, b.payload, b.text, b.end, b.length, b.computedCrc, b.verdict});
+    }
+};
+
+// The one-pass check answers what the header check and the inspecting walk answer one after the
+// other, and shows the same blocks.
+inline ::testing::AssertionResult onePassAgrees(const std::vector<uint8_t>& package,
+                                                std::optional<uint64_t> size = {})
+{
+    const uint64_t packageSize = size.value_or(package.size());
+    const tPackageHeaderCheck header = checkPackageHeader(package.data(), packageSize);
+    VisitRecorder walked;
+    const tBlockWalkReport walk = inspectImageBlocks(package.data(), packageSize, walked);
+    VisitRecorder checked;
+    const tPackageCheck onePass = checkPackage(package.data(), packageSize, checked);
+    const tPackageHeaderCheck& h = onePass.header;
+    if (h.refusals != header.refusals || h.computedCrc != header.computedCrc ||
+        h.fileCrc != header.fileCrc || h.format != header.format ||
+        h.packageVersion != header.packageVersion || h.status.code != header.status.code)
+        return ::testing::AssertionFailure()
+               << "the header check differs: refusals " << h.refusals << " for "
+               << header.refusals << ", CRC " << h.computedCrc << " for " << header.computedCrc;
+    const tBlockWalkReport& w = onePass.walk;
+    if (w.end != walk.end || w.loaded != walk.loaded || w.endOffset != walk.endOffset ||
+        w.refusal != walk.refusal || w.status.code != walk.status.code)
+        return ::testing::AssertionFailure() << "the walk ends otherwise";
+    if (checked.visited != walked.visited)
+        return ::testing::AssertionFailure() << "the walk shows other blocks";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace firmware_test
