@@ -15,7 +15,7 @@ root=$(pwd)
 jobs=${QV_JOBS:-$(nproc)}
 
 packages=(cmake ninja-build g++ git clang clang-format libclang-rt-14-dev googletest
-          libbenchmark-dev libboost-dev nlohmann-json3-dev libcli11-dev libb64-dev
+          libbenchmark-dev libboost-dev nlohmann-json3-dev libcli11-dev libb64-dev libisal-dev
           g++-mingw-w64-x86-64-posix wine wine64)
 
 log() { printf '\n== %s\n' "$*"; }

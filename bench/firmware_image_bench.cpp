@@ -1,19 +1,22 @@
 // The firmware package readers beside well-known code doing the same work, in the same run:
 // - imageCrc32 over 1 MiB by each of its paths, beside Boost.CRC's crc_optimal with the same
-//   parameters (polynomial 0x1EDC6F41, not reflected);
+//   parameters (polynomial 0x1EDC6F41, not reflected) and ISA-L's crc32_ieee, a CRC of the same
+//   unreflected shape with another polynomial (0x04C11DB7);
 // - decodeBase64 of 1 MiB of text in CR LF lines of 76 characters by each of its paths, beside
 //   libb64's decoder;
-// - the whole check of a package of about 64 MiB (header check, then the block walk with a
-//   visitor that does nothing, as for a driver that loads in no time), beside reading the same
-//   memory once, with the most memory the walk holds beside its largest block.
+// - the whole check of a package of about 64 MiB (header check and block walk with a visitor
+//   that does nothing, as for a driver that loads in no time), in one pass (checkPackage) and as
+//   an update does it, in two (checkPackageHeader, then loadImageBlocks), beside reading the same
+//   memory once, with the most memory each holds beside the largest block.
 // Every call's result is checked: a wrong one fails the run instead of reporting a time. The run
-// ends with the processor's features and the ratios.
+// ends with the processor, its features, the paths the dispatchers chose and the ratios.
 #include "bench_support.h"
 
 #include "deps/firmwareImageUtils/base64_paths.h"
 #include "deps/firmwareImageUtils/crc32_paths.h"
 #include "deps/firmwareImageUtils/image_block_walk.h"
 #include "deps/firmwareImageUtils/image_crc32.h"
+#include "deps/firmwareImageUtils/package_check.h"
 #include "deps/firmwareImageUtils/package_header.h"
 #include "deps/firmwareImageUtils/processor_features.h"
 #include "tools/kylpkg/package_writer.h"
@@ -24,6 +27,9 @@
 extern "C" {
 #include <b64/cdecode.h>
 }
+#include <isa-l/crc.h>
+
+#include <cpuid.h>
 
 #include <atomic>
 #include <cstdint>
@@ -82,6 +88,21 @@ void BM_CrcBoost(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
 }
 
+// ISA-L's CRC of the same shape, checked against Boost.CRC with ISA-L's polynomial.
+void BM_CrcIsal(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = crcInput();
+    boost::crc_optimal<32, 0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, false, false> reference;
+    reference.process_bytes(bytes.data(), bytes.size());
+    const uint32_t expected = reference.checksum();
+    for (auto _ : state) {
+        const uint32_t result = crc32_ieee(0, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(result);
+        if (!qvbench::check(state, result == expected, "ISA-L differs from Boost.CRC")) break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+}
+
 void BM_Crc(benchmark::State& state, eCrcPath path)
 {
     const std::vector<uint8_t>& bytes = crcInput();
@@ -107,6 +128,15 @@ const Base64Input& base64Input()
     return input;
 }
 
+// Each call's count is checked as it returns; the bytes of the last call after the loop, since
+// comparing 0.8 MB in the loop would cost half as much as the fastest decode it measures.
+void checkDecoded(benchmark::State& state, const Base64Input& input, const uint8_t* out)
+{
+    if (state.error_occurred()) return;
+    qvbench::check(state, std::memcmp(out, input.bytes.data(), input.bytes.size()) == 0,
+                   "decoded other bytes");
+}
+
 void BM_Base64Libb64(benchmark::State& state)
 {
     const Base64Input& input = base64Input();
@@ -118,10 +148,11 @@ void BM_Base64Libb64(benchmark::State& state)
         const int written =
             base64_decode_block(input.text.data(), int(input.text.size()), out.data(), &decoder);
         benchmark::DoNotOptimize(out.data());
-        const bool same = std::size_t(written) == input.bytes.size() &&
-                          std::memcmp(out.data(), input.bytes.data(), input.bytes.size()) == 0;
-        if (!qvbench::check(state, same, "libb64 decoded other bytes")) break;
+        if (!qvbench::check(state, std::size_t(written) == input.bytes.size(),
+                            "libb64 decoded another count of bytes"))
+            break;
     }
+    checkDecoded(state, input, reinterpret_cast<const uint8_t*>(out.data()));
     state.SetBytesProcessed(int64_t(state.iterations() * input.text.size()));
 }
 
@@ -135,9 +166,11 @@ void BM_Base64(benchmark::State& state, eBase64Path path)
             base64::decodeWith(path, reinterpret_cast<const uint8_t*>(input.text.data()),
                                input.text.size(), out.data(), out.size(), decoder);
         benchmark::DoNotOptimize(out.data());
-        const bool same = written == int64_t(input.bytes.size()) && out == input.bytes;
-        if (!qvbench::check(state, same, "decoded other bytes")) break;
+        if (!qvbench::check(state, written == int64_t(input.bytes.size()),
+                            "decoded another count of bytes"))
+            break;
     }
+    checkDecoded(state, input, out.data());
     state.SetBytesProcessed(int64_t(state.iterations() * input.text.size()));
 }
 
@@ -185,27 +218,43 @@ private:
     uint32_t m_largestBlock = 0;
 };
 
-void BM_PackageCheckAndWalk(benchmark::State& state)
+// Runs check over the package until the benchmark ends: check answers whether the package was
+// accepted and every block loaded. Counts the most memory held beyond the package.
+template <typename Check> void measurePackageCheck(benchmark::State& state, Check check)
 {
     const std::string& text = package();
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     IgnoreBlocks ignore;
     const std::size_t before = g_heldBytes;
     markMostHeld();
-    for (auto _ : state) {
-        const tPackageHeaderCheck header = checkPackageHeader(bytes, text.size());
-        if (!qvbench::check(state, header.accepted(), "the header was refused")) break;
-        const uint32_t loaded = loadImageBlocks(bytes, text.size(), ignore);
-        if (!qvbench::check(state, loaded == uint32_t(kImages),
-                            "the walk did not load every block"))
+    for (auto _ : state)
+        if (!qvbench::check(state, check(bytes, text.size(), ignore),
+                            "the package was refused or a block not loaded"))
             break;
-    }
     const double extra = double(g_mostHeldBytes - before);
     state.counters["extra_bytes"] = extra;
     state.counters["largest_block"] = ignore.largestBlock();
     qvbench::check(state, extra <= ignore.largestBlock(),
-                   "the walk held more memory than its largest block");
+                   "the check held more memory than its largest block");
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+}
+
+// The header check and the walk in one pass over the package.
+void BM_PackageCheckAndWalk(benchmark::State& state)
+{
+    measurePackageCheck(state, [](const uint8_t* bytes, std::size_t size, IgnoreBlocks& ignore) {
+        const tPackageCheck check = checkPackage(bytes, size, ignore);
+        return check.updateSucceeds() && check.walk.loaded == uint32_t(kImages);
+    });
+}
+
+// As an update does it: the header check before anything reaches the card, then the walk.
+void BM_PackageCheckThenWalk(benchmark::State& state)
+{
+    measurePackageCheck(state, [](const uint8_t* bytes, std::size_t size, IgnoreBlocks& ignore) {
+        return checkPackageHeader(bytes, size).accepted() &&
+               loadImageBlocks(bytes, size, ignore) == uint32_t(kImages);
+    });
 }
 
 // Reading the same memory once, a word at a time: what no check of the package can beat.
@@ -224,12 +273,32 @@ void BM_ReferenceMemoryRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 
-void printFeatures()
+// The processor's name as it reports it (CPUID leaves 0x80000002 to 0x80000004).
+std::string processorName()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0x80000000, &eax, &ebx, &ecx, &edx) == 0 || eax < 0x80000004) return "?";
+    char name[49] = {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+        __get_cpuid(0x80000002 + leaf, &eax, &ebx, &ecx, &edx);
+        const unsigned words[] = {eax, ebx, ecx, edx};
+        std::memcpy(name + 16 * leaf, words, sizeof words);
+    }
+    std::string text(name);
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "?" : text.substr(first);
+}
+
+void printProcessor()
 {
     const tProcessorFeatures& cpu = processorFeatures();
-    std::printf("processor features: SSSE3 %s, SSE4.1 %s, PCLMULQDQ %s, AVX2 %s, VPCLMULQDQ %s\n",
-                cpu.ssse3 ? "yes" : "no", cpu.sse41 ? "yes" : "no", cpu.pclmulqdq ? "yes" : "no",
-                cpu.avx2 ? "yes" : "no", cpu.vpclmulqdq ? "yes" : "no");
+    const auto yes = [](bool has) { return has ? "yes" : "no"; };
+    std::printf("processor: %s\n", processorName().c_str());
+    std::printf("processor features: SSSE3 %s, SSE4.1 %s, PCLMULQDQ %s, AVX2 %s, VPCLMULQDQ %s, "
+                "AVX-512F %s, AVX-512BW %s, AVX-512 VBMI %s, AVX-512 VBMI2 %s\n",
+                yes(cpu.ssse3), yes(cpu.sse41), yes(cpu.pclmulqdq), yes(cpu.avx2),
+                yes(cpu.vpclmulqdq), yes(cpu.avx512f), yes(cpu.avx512bw), yes(cpu.avx512vbmi),
+                yes(cpu.avx512vbmi2));
 }
 
 } // namespace
@@ -270,7 +339,8 @@ struct tCrcRun {
 const tCrcRun kCrcRuns[] = {{"BM_Crc/byteTable", eCrcPath::byteTable},
                             {"BM_Crc/slicedTable", eCrcPath::slicedTable},
                             {"BM_Crc/PCLMULQDQ", eCrcPath::carrylessMul128},
-                            {"BM_Crc/VPCLMULQDQ", eCrcPath::carrylessMul256}};
+                            {"BM_Crc/VPCLMULQDQ-256", eCrcPath::carrylessMul256},
+                            {"BM_Crc/VPCLMULQDQ-512", eCrcPath::carrylessMul512}};
 
 struct tBase64Run {
     const char* name;
@@ -278,13 +348,24 @@ struct tBase64Run {
 };
 const tBase64Run kBase64Runs[] = {{"BM_Base64/byteAtATime", eBase64Path::byteAtATime},
                                   {"BM_Base64/fourAtATime", eBase64Path::fourAtATime},
-                                  {"BM_Base64/AVX2", eBase64Path::avx2}};
+                                  {"BM_Base64/AVX2", eBase64Path::avx2},
+                                  {"BM_Base64/AVX-512", eBase64Path::avx512}};
+
+// The name of the run of the path the dispatcher chose.
+template <typename Run, std::size_t count, typename Path>
+const char* chosen(const Run (&runs)[count], Path selected)
+{
+    for (const Run& run : runs)
+        if (run.path == selected) return run.name;
+    return "?";
+}
 
 int main(int argc, char** argv)
 {
     // Each reference right before the paths measured against it, so that they meet the same
     // load of a shared machine; only the paths this processor has.
     benchmark::RegisterBenchmark("BM_CrcBoost", BM_CrcBoost);
+    benchmark::RegisterBenchmark("BM_CrcIsal", BM_CrcIsal);
     for (const tCrcRun& run : kCrcRuns)
         if (crc32::isAvailable(run.path)) benchmark::RegisterBenchmark(run.name, BM_Crc, run.path);
     benchmark::RegisterBenchmark("BM_Base64Libb64", BM_Base64Libb64);
@@ -295,21 +376,35 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PackageCheckAndWalk", BM_PackageCheckAndWalk)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PackageCheckThenWalk", BM_PackageCheckThenWalk)
+        ->Unit(benchmark::kMillisecond);
 
     qvbench::RatioReporter reporter;
     const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
     if (exitCode != 0) return exitCode;
-    printFeatures();
+    printProcessor();
+    std::printf("dispatcher: imageCrc32 runs %s, decodeBase64 runs %s\n",
+                chosen(kCrcRuns, crc32::selectedPath()),
+                chosen(kBase64Runs, base64::selectedPath()));
     const std::string perSecond = "bytes_per_second";
-    for (const tCrcRun& run : kCrcRuns)
+    for (const tCrcRun& run : kCrcRuns) {
         qvbench::printRatio(reporter, (std::string(run.name) + " / Boost.CRC").c_str(), run.name,
                             "BM_CrcBoost", perSecond);
+        qvbench::printRatio(reporter, (std::string(run.name) + " / ISA-L crc32_ieee").c_str(),
+                            run.name, "BM_CrcIsal", perSecond);
+    }
+    qvbench::printRatio(reporter, "ISA-L crc32_ieee / Boost.CRC", "BM_CrcIsal", "BM_CrcBoost",
+                        perSecond);
     for (const tBase64Run& run : kBase64Runs)
         qvbench::printRatio(reporter, (std::string(run.name) + " / libb64").c_str(), run.name,
                             "BM_Base64Libb64", perSecond);
-    qvbench::printRatio(reporter, "package check and walk / reading the package once",
+    qvbench::printRatio(reporter, "package check and walk in one pass / reading the package once",
                         "BM_PackageCheckAndWalk", "BM_ReferenceMemoryRead", perSecond);
-    const double walk = reporter.figure("BM_PackageCheckAndWalk", perSecond);
-    if (walk > 0) std::printf("package check and walk: %.2f GB/s of package\n", walk / 1e9);
+    qvbench::printRatio(reporter, "package check, then walk / reading the package once",
+                        "BM_PackageCheckThenWalk", "BM_ReferenceMemoryRead", perSecond);
+    for (const char* run : {"BM_PackageCheckAndWalk", "BM_PackageCheckThenWalk"}) {
+        const double speed = reporter.figure(run, perSecond);
+        if (speed > 0) std::printf("%s: %.2f GB/s of package\n", run, speed / 1e9);
+    }
     return 0;
 }

@@ -18,8 +18,8 @@ using namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0;
 using base64::eBase64Path;
 using firmware_test::availablePaths;
 
-const eBase64Path kPaths[] = {eBase64Path::byteAtATime, eBase64Path::fourAtATime,
-                              eBase64Path::avx2, eBase64Path::avx512};
+const eBase64Path kPaths[] = {eBase64Path::byteAtATime, eBase64Path::fourAtATime, eBase64Path::avx2,
+                              eBase64Path::avx512};
 
 const char* nameOf(eBase64Path path)
 {
@@ -283,8 +283,8 @@ TEST(Base64Decode, SkippedBytesAtEveryPosition)
     std::string base(400, 'A');
     for (char& c : base)
         c = kAlphabet[random() % kAlphabet.size()];
-    const std::string skipped[] = {"\r", "\n", "\r\n", "=", " ", "\x80", "\xff",
-                                   std::string(70, '\n')};
+    const std::string skipped[] = {"\r", "\n",   "\r\n", "=",
+                                   " ",  "\x80", "\xff", std::string(70, '\n')};
     for (const std::string& insert : skipped)
         for (std::size_t at = 0; at <= base.size(); ++at) {
             const std::string text = base.substr(0, at) + insert + base.substr(at);
@@ -336,6 +336,14 @@ TEST(Base64Decode, RoomEndingAnywhereNearAFastStep)
         for (std::size_t room = 0; room <= full + 2; ++room)
             ASSERT_TRUE(pathsAgree(paths, text, room)) << "room " << room << " of " << full;
     }
+    // A text of many pieces for the paths that take it piece by piece: rooms ending in the
+    // first pieces, in random places and in the last one.
+    const std::string longer = lineBrokenText(randomBytes(24000, random), "\r\n");
+    std::vector<std::size_t> rooms;
+    for (std::size_t room = 0; room <= 24002; room += room < 300 || room > 23700 ? 1 : 97)
+        rooms.push_back(room);
+    for (std::size_t room : rooms)
+        ASSERT_TRUE(pathsAgree(paths, longer, room)) << "room " << room << " of 24000";
 }
 
 // The dispatcher runs the widest decoder the processor has.

@@ -1,6 +1,7 @@
 #include "image_block_reader.h"
 
 #include "base64_decode.h"
+#include "block_text_check.h"
 #include "decimal_scan.h"
 #include "image_crc32.h"
 #include "image_status_codes.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::string_view kUpdateType = "\"FWUpdate\"";
 constexpr uint32_t kEmptyLineLength = 4;
-// Base64 text decoded at a time: its bytes stay in the cache for their CRC.
-constexpr uint32_t kTextPiece = 16 * 1024;
 
 const uint8_t* beginOf(std::string_view text) noexcept
 {
@@ -52,8 +51,8 @@ uint32_t decodedLengthBound(uint32_t length) noexcept
 
 cImageBlockReader::cImageBlockReader(const uint8_t* data, uint32_t size,
                                      cPackageCrcFollower* fileCrc) noexcept
-    : m_data(data), m_fileCrc(fileCrc), m_framer(data, size), m_byteCountLine(data, size, "\nByteCount::"),
-      m_versionLine(data, size, "\nVersion::"),
+    : m_data(data), m_fileCrc(fileCrc), m_framer(data, size),
+      m_byteCountLine(data, size, "\nByteCount::"), m_versionLine(data, size, "\nVersion::"),
       m_headerVersionLine(data, size, "\nHeaderVersion::"),
       m_targetLine(data, size, "\nImageTarget::"), m_updateTypeLine(data, size, "\nUpdateType::"),
       m_statedLengthLine(data, size, "\nByteCount::"), m_statedCrcLine(data, size, "\nCRC::"),
@@ -144,24 +143,19 @@ void cImageBlockReader::judge(tImageBlock& block)
     // text can fill, so a large N costs no memory.
     const uint32_t room = std::min(block.byteCount, decodedLengthBound(textLength));
     uint8_t* buffer = decodeBuffer(room);
-    // Decoded a piece at a time, and each piece's CRC taken while it is still in the cache; the
-    // package's CRC, when it is followed, reads the text piece from memory just before.
+    // Decoded with its CRC taken in the same pass (block_text_check.h), and the package's CRC
+    // too when it is followed.
     tBase64State state;
     uint32_t crc = kImageCrc32Initial;
-    uint32_t length = 0;
-    for (uint32_t done = 0; done < textLength;) {
-        const uint32_t piece = std::min(kTextPiece, textLength - done);
-        if (m_fileCrc != nullptr) m_fileCrc->advanceTo(uint64_t(block.text) + done + piece);
-        const int64_t decoded =
-            decodeBase64(m_data + block.text + done, piece, buffer + length, room - length, state);
-        if (decoded < 0) {
-            block.verdict = eBlockVerdict::decodedTooLong;
-            return;
-        }
-        crc = imageCrc32Update(crc, buffer + length, std::size_t(decoded));
-        length += uint32_t(decoded);
-        done += piece;
+    uint32_t* const textCrc =
+        m_fileCrc != nullptr ? m_fileCrc->handOver(block.text, block.end) : nullptr;
+    const int64_t decoded =
+        decodeAndCheck(m_data + block.text, textLength, buffer, room, state, crc, textCrc);
+    if (decoded < 0) {
+        block.verdict = eBlockVerdict::decodedTooLong;
+        return;
     }
+    const uint32_t length = uint32_t(decoded);
     block.decoded = true;
     block.bytes = buffer;
     block.length = length;

@@ -30,8 +30,8 @@ bool isAvailable(eCrcPath path) noexcept
 eCrcPath selectedPath() noexcept
 {
     static const eCrcPath selected = [] {
-        for (eCrcPath path : {eCrcPath::carrylessMul512, eCrcPath::carrylessMul256,
-                              eCrcPath::carrylessMul128})
+        for (eCrcPath path :
+             {eCrcPath::carrylessMul512, eCrcPath::carrylessMul256, eCrcPath::carrylessMul128})
             if (isAvailable(path)) return path;
         return eCrcPath::slicedTable;
     }();

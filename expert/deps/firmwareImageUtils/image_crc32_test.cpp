@@ -157,8 +157,8 @@ TEST(ImageCrc32, PiecesGiveTheCrcOfTheWhole)
 TEST(ImageCrc32, TheSelectedPathIsTheWidestAvailable)
 {
     eCrcPath widest = eCrcPath::slicedTable;
-    for (eCrcPath path : {eCrcPath::carrylessMul128, eCrcPath::carrylessMul256,
-                          eCrcPath::carrylessMul512})
+    for (eCrcPath path :
+         {eCrcPath::carrylessMul128, eCrcPath::carrylessMul256, eCrcPath::carrylessMul512})
         if (crc32::isAvailable(path)) widest = path;
     EXPECT_EQ(crc32::selectedPath(), widest);
 }

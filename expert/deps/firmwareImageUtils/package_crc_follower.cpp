@@ -20,6 +20,17 @@ void cPackageCrcFollower::advanceTo(uint64_t offset) noexcept
     m_done = until;
 }
 
+uint32_t* cPackageCrcFollower::handOver(uint64_t begin, uint64_t end) noexcept
+{
+    advanceTo(begin);
+    if (begin != m_done || end > m_end || begin >= end) {
+        advanceTo(end);
+        return nullptr;
+    }
+    m_done = end;
+    return &m_register;
+}
+
 uint32_t cPackageCrcFollower::finish() noexcept
 {
     advanceTo(m_end);

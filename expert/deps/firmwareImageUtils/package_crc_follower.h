@@ -17,6 +17,13 @@ public:
     // changes nothing, so readers may ask in any order; the CRC is the same either way.
     void advanceTo(uint64_t offset) noexcept;
 
+    // For a reader that carries the CRC over [begin, end) itself, in the same pass as its own
+    // work on those bytes: advances to begin and answers the register, which the caller must
+    // carry over exactly those bytes before it asks the follower anything else. When the bytes
+    // do not lie wholly in what is left of the range, carries the CRC past end itself and
+    // answers null.
+    uint32_t* handOver(uint64_t begin, uint64_t end) noexcept;
+
     // The CRC of the whole range (0 for an empty one), once the rest of it is carried in.
     uint32_t finish() noexcept;
 

@@ -10,10 +10,10 @@ struct tProcessorFeatures {
     bool sse41 = false;
     bool pclmulqdq = false;
     bool avx2 = false;
-    bool vpclmulqdq = false; // on 256-bit registers: needs AVX as well
-    bool avx512f = false;    // the 512-bit registers and the mask registers
-    bool avx512bw = false;   // byte and word operations on them
-    bool avx512vbmi = false; // byte permutes across a whole register
+    bool vpclmulqdq = false;  // on 256-bit registers: needs AVX as well
+    bool avx512f = false;     // the 512-bit registers and the mask registers
+    bool avx512bw = false;    // byte and word operations on them
+    bool avx512vbmi = false;  // byte permutes across a whole register
     bool avx512vbmi2 = false; // byte compress and expand
 };
 

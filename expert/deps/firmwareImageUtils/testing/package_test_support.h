@@ -183,8 +183,8 @@ inline ::testing::AssertionResult onePassAgrees(const std::vector<uint8_t>& pack
         h.fileCrc != header.fileCrc || h.format != header.format ||
         h.packageVersion != header.packageVersion || h.status.code != header.status.code)
         return ::testing::AssertionFailure()
-               << "the header check differs: refusals " << h.refusals << " for "
-               << header.refusals << ", CRC " << h.computedCrc << " for " << header.computedCrc;
+               << "the header check differs: refusals " << h.refusals << " for " << header.refusals
+               << ", CRC " << h.computedCrc << " for " << header.computedCrc;
     const tBlockWalkReport& w = onePass.walk;
     if (w.end != walk.end || w.loaded != walk.loaded || w.endOffset != walk.endOffset ||
         w.refusal != walk.refusal || w.status.code != walk.status.code)
