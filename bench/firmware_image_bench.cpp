@@ -13,6 +13,7 @@
 #include "bench_support.h"
 
 #include "deps/firmwareImageUtils/base64_paths.h"
+#include "deps/firmwareImageUtils/block_text_check.h"
 #include "deps/firmwareImageUtils/crc32_paths.h"
 #include "deps/firmwareImageUtils/image_block_walk.h"
 #include "deps/firmwareImageUtils/image_crc32.h"
@@ -383,9 +384,13 @@ int main(int argc, char** argv)
     const int exitCode = qvbench::runBenchmarks(argc, argv, reporter);
     if (exitCode != 0) return exitCode;
     printProcessor();
-    std::printf("dispatcher: imageCrc32 runs %s, decodeBase64 runs %s\n",
+    std::printf("dispatcher: imageCrc32 runs %s, decodeBase64 runs %s, the block texts are checked "
+                "%s\n",
                 chosen(kCrcRuns, crc32::selectedPath()),
-                chosen(kBase64Runs, base64::selectedPath()));
+                chosen(kBase64Runs, base64::selectedPath()),
+                text_check::selectedPath() == text_check::eTextCheckPath::avx512
+                    ? "in one pass (AVX-512)"
+                    : "by the CRC and the decoder one after the other");
     const std::string perSecond = "bytes_per_second";
     for (const tCrcRun& run : kCrcRuns) {
         qvbench::printRatio(reporter, (std::string(run.name) + " / Boost.CRC").c_str(), run.name,

@@ -1,10 +1,15 @@
 // A firmware package comes from a file a person picked. Any bytes must pass the header check and
 // both faces of the block walk without reading or writing outside the package or the decode
-// buffer, and the faces must agree: the same blocks handed on, the same success. Along the way
-// every CRC path and every Base64 path must give what the definitions give.
+// buffer, and the faces must agree: the same blocks handed on, the same success; the one-pass
+// check must find what the header check and the walk find one after the other. Along the way
+// every CRC path, every Base64 path and every path of the one-pass block text check must give
+// what the definitions give.
 #include "deps/firmwareImageUtils/base64_paths.h"
+#include "deps/firmwareImageUtils/block_text_check.h"
 #include "deps/firmwareImageUtils/crc32_paths.h"
 #include "deps/firmwareImageUtils/image_block_walk.h"
+#include "deps/firmwareImageUtils/image_crc32.h"
+#include "deps/firmwareImageUtils/package_check.h"
 #include "deps/firmwareImageUtils/package_header.h"
 
 #include "confixcpp/hresult_exception.h"
@@ -43,8 +48,10 @@ public:
     void visit(const tImageBlock& block) override
     {
         if (block.verdict == eBlockVerdict::loaded) loaded.push_back(loadedOf(block));
+        verdicts.push_back(block.verdict);
     }
     std::vector<LoadedBlock> loaded;
+    std::vector<eBlockVerdict> verdicts;
 };
 
 void checkWalk(const uint8_t* data, std::size_t size)
@@ -66,13 +73,25 @@ void checkWalk(const uint8_t* data, std::size_t size)
     if (collector.loaded != loaded || report.loaded != loaded.size()) std::abort();
     if (report.succeeded() == failed) std::abort();
     if (statusCode != 0 && statusCode != report.status.code) std::abort();
+
+    // One pass finds what the header check and the inspecting walk find.
+    const tPackageHeaderCheck header = checkPackageHeader(data, size);
+    Collector onePass;
+    const tPackageCheck check = checkPackage(data, size, onePass);
+    if (check.header.refusals != header.refusals || check.header.computedCrc != header.computedCrc)
+        std::abort();
+    if (check.walk.end != report.end || check.walk.loaded != report.loaded ||
+        check.walk.endOffset != report.endOffset || check.walk.status.code != report.status.code)
+        std::abort();
+    if (onePass.loaded != collector.loaded || onePass.verdicts != collector.verdicts) std::abort();
 }
 
 void checkCrcPaths(const uint8_t* data, std::size_t size)
 {
     const uint32_t expected = crc32::imageCrc32With(crc32::eCrcPath::byteTable, data, size);
-    for (crc32::eCrcPath path : {crc32::eCrcPath::slicedTable, crc32::eCrcPath::carrylessMul128,
-                                 crc32::eCrcPath::carrylessMul256})
+    for (crc32::eCrcPath path :
+         {crc32::eCrcPath::slicedTable, crc32::eCrcPath::carrylessMul128,
+          crc32::eCrcPath::carrylessMul256, crc32::eCrcPath::carrylessMul512})
         if (crc32::isAvailable(path) && crc32::imageCrc32With(path, data, size) != expected)
             std::abort();
 }
@@ -85,7 +104,8 @@ void checkBase64Paths(const uint8_t* data, std::size_t size)
     tBase64State expectedState;
     const int64_t expectedLength = base64::decodeWith(base64::eBase64Path::byteAtATime, data, size,
                                                       expected.data(), room, expectedState);
-    for (base64::eBase64Path path : {base64::eBase64Path::fourAtATime, base64::eBase64Path::avx2}) {
+    for (base64::eBase64Path path : {base64::eBase64Path::fourAtATime, base64::eBase64Path::avx2,
+                                     base64::eBase64Path::avx512}) {
         if (!base64::isAvailable(path)) continue;
         std::vector<uint8_t> decoded(room);
         tBase64State state;
@@ -102,6 +122,37 @@ void checkBase64Paths(const uint8_t* data, std::size_t size)
     }
 }
 
+// Decoding and both CRCs in one pass, on every path, against the definitions one after the other.
+void checkTextCheckPaths(const uint8_t* data, std::size_t size)
+{
+    const std::size_t room = size * 3 / 4 - size / 64;
+    std::vector<uint8_t> expected(room);
+    tBase64State expectedState;
+    const int64_t expectedLength = base64::decodeWith(base64::eBase64Path::byteAtATime, data, size,
+                                                      expected.data(), room, expectedState);
+    const uint32_t expectedTextCrc =
+        crc32::updateWith(crc32::eCrcPath::byteTable, kImageCrc32Initial, data, size);
+    const uint32_t expectedBytesCrc =
+        expectedLength < 0 ? 0
+                           : crc32::updateWith(crc32::eCrcPath::byteTable, kImageCrc32Initial,
+                                               expected.data(), std::size_t(expectedLength));
+    for (text_check::eTextCheckPath path :
+         {text_check::eTextCheckPath::oneAfterTheOther, text_check::eTextCheckPath::avx512}) {
+        if (!text_check::isAvailable(path)) continue;
+        std::vector<uint8_t> decoded(room);
+        tBase64State state;
+        uint32_t bytesCrc = kImageCrc32Initial;
+        uint32_t textCrc = kImageCrc32Initial;
+        const int64_t length = text_check::checkWith(path, data, size, decoded.data(), room, state,
+                                                     bytesCrc, &textCrc);
+        if (length != expectedLength || textCrc != expectedTextCrc) std::abort();
+        const std::size_t compared = length >= 0 ? std::size_t(length) : room;
+        if (!std::equal(decoded.begin(), decoded.begin() + long(compared), expected.begin()))
+            std::abort();
+        if (length >= 0 && bytesCrc != expectedBytesCrc) std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -112,5 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     checkWalk(data, size);
     checkCrcPaths(data, size);
     checkBase64Paths(data, size);
+    checkTextCheckPaths(data, size);
     return 0;
 }

@@ -49,6 +49,29 @@ consteval std::array<uint8_t, kStep> makePacking()
 }
 
 constexpr std::array<uint8_t, kStep> kPacking = makePacking();
+
+// Four batches' 192 bytes as three whole registers, each taking its bytes from the 32-bit lanes
+// of two neighbouring batches (the first 64 lanes' bytes are those of the one, the next 64 those
+// of the other): register r holds the bytes 64r to 64r + 63 of the four. The second three hold
+// the same bytes with each 16 of them in reverse order, as the CRC folds them.
+using tJoins = std::array<std::array<uint8_t, kStep>, 6>;
+
+consteval tJoins makeJoins()
+{
+    tJoins joins{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t i = 0; i < kStep; ++i) {
+            const std::size_t byte = kStep * r + i;         // among the 192
+            const std::size_t batch = byte / kStepBytes;    // r or r + 1
+            const std::size_t source = (batch - r) * kStep; // its register's lanes
+            const uint8_t index = uint8_t(source + kPacking[byte % kStepBytes]);
+            joins[r][i] = index;
+            joins[3 + r][16 * (i / 16) + 15 - i % 16] = index;
+        }
+    return joins;
+}
+
+constexpr tJoins kJoins = makeJoins();
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 inline __m512i load(const void* bytes) noexcept
@@ -73,6 +96,8 @@ public:
           m_packing(load(kPacking.data())), m_pairWeights(_mm512_set1_epi32(0x01400140)),
           m_quadWeights(_mm512_set1_epi32(0x00011000))
     {
+        for (std::size_t i = 0; i < kJoins.size(); ++i)
+            m_joins[i] = load(kJoins[i].data());
     }
 
     std::size_t count() const noexcept { return m_count; }
@@ -122,8 +147,9 @@ public:
     }
 
     // The same sixteen batches at a time, while out has room for them: their 768 bytes are
-    // stored as twelve whole registers, which eachGroup(registers) sees too. The values left
-    // are fewer than kGroupValues unless the room ran out.
+    // stored as twelve whole registers, and eachGroup(lanes) sees the same registers with each 16
+    // bytes in reverse order. The values left are fewer than kGroupValues unless the room ran
+    // out.
     template <typename EachGroup>
     std::size_t decodeGroups(uint8_t* out, std::size_t room, EachGroup&& eachGroup) noexcept
     {
@@ -132,16 +158,21 @@ public:
         std::size_t written = 0;
         for (; count - taken >= kGroupValues && room - written >= kGroupBytes;
              taken += kGroupValues) {
-            __m512i bytes[kGroupRegisters];
+            __m512i lanes[kGroupRegisters];
             for (std::size_t four = 0; four < kGroupBatches / 4; ++four) {
                 const uint8_t* values = m_values + taken + four * 4 * kStep;
-                joinFour(batchBytes(values), batchBytes(values + kStep),
-                         batchBytes(values + 2 * kStep), batchBytes(values + 3 * kStep),
-                         bytes + 3 * four);
+                const __m512i groups[4] = {groupsOf(values), groupsOf(values + kStep),
+                                           groupsOf(values + 2 * kStep),
+                                           groupsOf(values + 3 * kStep)};
+                for (std::size_t r = 0; r < 3; ++r) {
+                    const std::size_t at = 3 * four + r;
+                    _mm512_storeu_si512(
+                        out + written + 64 * at,
+                        _mm512_permutex2var_epi8(groups[r], m_joins[r], groups[r + 1]));
+                    lanes[at] = _mm512_permutex2var_epi8(groups[r], m_joins[3 + r], groups[r + 1]);
+                }
             }
-            for (std::size_t i = 0; i < kGroupRegisters; ++i)
-                _mm512_storeu_si512(out + written + 64 * i, bytes[i]);
-            eachGroup(bytes);
+            eachGroup(static_cast<const __m512i*>(lanes));
             written += kGroupBytes;
         }
         consume(taken);
@@ -158,26 +189,17 @@ public:
     }
 
 private:
+    // The 24 bits of each group of four of the 64 values at values, in the low three bytes of its
+    // 32-bit lane.
+    __m512i groupsOf(const uint8_t* values) const noexcept
+    {
+        return _mm512_madd_epi16(_mm512_maddubs_epi16(load(values), m_pairWeights), m_quadWeights);
+    }
+
     // The 48 bytes of the batch of 64 values at values, in the low bytes of a register.
     __m512i batchBytes(const uint8_t* values) const noexcept
     {
-        const __m512i pairs = _mm512_maddubs_epi16(load(values), m_pairWeights);
-        return lookUp(m_packing, _mm512_madd_epi16(pairs, m_quadWeights));
-    }
-
-    // Four batches' bytes, twelve 32-bit words each, as three whole registers.
-    static void joinFour(__m512i first, __m512i second, __m512i third, __m512i fourth,
-                         __m512i* joined) noexcept
-    {
-        // Rotated by 4, 8 and 12 words, each batch's words stand where they follow the one before.
-        // (The masked form, with every word taken: g++ 12 warns about the plain one as about
-        // lookUp's.)
-        const __m512i second4 = _mm512_maskz_alignr_epi32(0xFFFF, second, second, 4);
-        const __m512i third8 = _mm512_maskz_alignr_epi32(0xFFFF, third, third, 8);
-        const __m512i fourth12 = _mm512_maskz_alignr_epi32(0xFFFF, fourth, fourth, 12);
-        joined[0] = _mm512_mask_blend_epi32(0xF000, first, second4);
-        joined[1] = _mm512_mask_blend_epi32(0xFF00, second4, third8);
-        joined[2] = _mm512_mask_blend_epi32(0xFFF0, third8, fourth12);
+        return lookUp(m_packing, groupsOf(values));
     }
 
     void consume(std::size_t taken) noexcept
@@ -205,6 +227,7 @@ private:
     __m512i m_packing;
     __m512i m_pairWeights;
     __m512i m_quadWeights;
+    __m512i m_joins[kJoins.size()];
     // Values left from the piece before (fewer than a group's), a piece's worth, and room for
     // the last step's store.
     uint8_t m_values[kGroupValues + kPiece + 2 * kStep];

@@ -63,12 +63,12 @@ public:
         }
     }
 
-    // Twelve registers just written at the folded end: three steps, folded without reading them
-    // back.
+    // Twelve registers just written at the folded end, as lanes (each 16 bytes in reverse
+    // order): three steps, folded without reading them back.
     void foldWritten(const __m512i* registers) noexcept
     {
         for (std::size_t i = 0; i < base64::kGroupRegisters; ++i) {
-            __m512i lanes = m_folder.lanesOf(registers[i]);
+            __m512i lanes = registers[i];
             if (!m_started) {
                 lanes = cWideFolder::entering(lanes, m_register);
                 m_started = true;
