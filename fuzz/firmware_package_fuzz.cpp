@@ -96,60 +96,72 @@ void checkCrcPaths(const uint8_t* data, std::size_t size)
             std::abort();
 }
 
-void checkBase64Paths(const uint8_t* data, std::size_t size)
+// What the byte-at-a-time definition decodes, into room for a little less than the text can
+// give, so that running out of room is met too.
+struct DefinitionDecode {
+    std::size_t room = 0;
+    std::vector<uint8_t> bytes;
+    tBase64State state;
+    int64_t length = 0;
+};
+
+DefinitionDecode decodeByDefinition(const uint8_t* data, std::size_t size)
 {
-    // Room for a little less than the text can give, so that running out of room is met too.
-    const std::size_t room = size * 3 / 4 - size / 64;
-    std::vector<uint8_t> expected(room);
-    tBase64State expectedState;
-    const int64_t expectedLength = base64::decodeWith(base64::eBase64Path::byteAtATime, data, size,
-                                                      expected.data(), room, expectedState);
+    DefinitionDecode decode;
+    decode.room = size * 3 / 4 - size / 64;
+    decode.bytes.resize(decode.room);
+    decode.length = base64::decodeWith(base64::eBase64Path::byteAtATime, data, size,
+                                       decode.bytes.data(), decode.room, decode.state);
+    return decode;
+}
+
+// Whether a path decoded what the definition did: the bytes decoded, or the whole room when it
+// ran out (what lies after the bytes decoded is no one's), and the same state after success.
+bool decodesAsTheDefinition(const DefinitionDecode& definition, int64_t length,
+                            const std::vector<uint8_t>& decoded, const tBase64State& state)
+{
+    if (length != definition.length) return false;
+    const std::size_t compared = length >= 0 ? std::size_t(length) : definition.room;
+    if (!std::equal(decoded.begin(), decoded.begin() + long(compared), definition.bytes.begin()))
+        return false;
+    return length < 0 || (state.position == definition.state.position &&
+                          state.partial == definition.state.partial);
+}
+
+void checkBase64Paths(const uint8_t* data, std::size_t size, const DefinitionDecode& definition)
+{
     for (base64::eBase64Path path : {base64::eBase64Path::fourAtATime, base64::eBase64Path::avx2,
                                      base64::eBase64Path::avx512}) {
         if (!base64::isAvailable(path)) continue;
-        std::vector<uint8_t> decoded(room);
+        std::vector<uint8_t> decoded(definition.room);
         tBase64State state;
-        const int64_t length = base64::decodeWith(path, data, size, decoded.data(), room, state);
-        if (length != expectedLength) std::abort();
-        // The bytes decoded, or the whole room when it ran out; what lies after the bytes
-        // decoded is no one's.
-        const std::size_t compared = length >= 0 ? std::size_t(length) : room;
-        if (!std::equal(decoded.begin(), decoded.begin() + long(compared), expected.begin()))
-            std::abort();
-        if (length >= 0 &&
-            (state.position != expectedState.position || state.partial != expectedState.partial))
-            std::abort();
+        const int64_t length =
+            base64::decodeWith(path, data, size, decoded.data(), definition.room, state);
+        if (!decodesAsTheDefinition(definition, length, decoded, state)) std::abort();
     }
 }
 
 // Decoding and both CRCs in one pass, on every path, against the definitions one after the other.
-void checkTextCheckPaths(const uint8_t* data, std::size_t size)
+void checkTextCheckPaths(const uint8_t* data, std::size_t size, const DefinitionDecode& definition)
 {
-    const std::size_t room = size * 3 / 4 - size / 64;
-    std::vector<uint8_t> expected(room);
-    tBase64State expectedState;
-    const int64_t expectedLength = base64::decodeWith(base64::eBase64Path::byteAtATime, data, size,
-                                                      expected.data(), room, expectedState);
-    const uint32_t expectedTextCrc =
+    const uint32_t textCrc =
         crc32::updateWith(crc32::eCrcPath::byteTable, kImageCrc32Initial, data, size);
-    const uint32_t expectedBytesCrc =
-        expectedLength < 0 ? 0
-                           : crc32::updateWith(crc32::eCrcPath::byteTable, kImageCrc32Initial,
-                                               expected.data(), std::size_t(expectedLength));
+    const uint32_t bytesCrc =
+        definition.length < 0
+            ? 0
+            : crc32::updateWith(crc32::eCrcPath::byteTable, kImageCrc32Initial,
+                                definition.bytes.data(), std::size_t(definition.length));
     for (text_check::eTextCheckPath path :
          {text_check::eTextCheckPath::oneAfterTheOther, text_check::eTextCheckPath::avx512}) {
         if (!text_check::isAvailable(path)) continue;
-        std::vector<uint8_t> decoded(room);
+        std::vector<uint8_t> decoded(definition.room);
         tBase64State state;
-        uint32_t bytesCrc = kImageCrc32Initial;
-        uint32_t textCrc = kImageCrc32Initial;
-        const int64_t length = text_check::checkWith(path, data, size, decoded.data(), room, state,
-                                                     bytesCrc, &textCrc);
-        if (length != expectedLength || textCrc != expectedTextCrc) std::abort();
-        const std::size_t compared = length >= 0 ? std::size_t(length) : room;
-        if (!std::equal(decoded.begin(), decoded.begin() + long(compared), expected.begin()))
-            std::abort();
-        if (length >= 0 && bytesCrc != expectedBytesCrc) std::abort();
+        uint32_t pathBytesCrc = kImageCrc32Initial;
+        uint32_t pathTextCrc = kImageCrc32Initial;
+        const int64_t length = text_check::checkWith(
+            path, data, size, decoded.data(), definition.room, state, pathBytesCrc, &pathTextCrc);
+        if (!decodesAsTheDefinition(definition, length, decoded, state)) std::abort();
+        if (pathTextCrc != textCrc || (length >= 0 && pathBytesCrc != bytesCrc)) std::abort();
     }
 }
 
@@ -162,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (header.accepted() != (header.refusals == 0)) std::abort();
     checkWalk(data, size);
     checkCrcPaths(data, size);
-    checkBase64Paths(data, size);
-    checkTextCheckPaths(data, size);
+    const DefinitionDecode definition = decodeByDefinition(data, size);
+    checkBase64Paths(data, size, definition);
+    checkTextCheckPaths(data, size, definition);
     return 0;
 }
