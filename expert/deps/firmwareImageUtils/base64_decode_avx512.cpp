@@ -19,7 +19,7 @@ int64_t decodeAvx512(const uint8_t* text, std::size_t length, uint8_t* out, std:
     const int64_t aligned = decodeToGroupStart(text, length, in, out, capacity, state);
     if (aligned < 0) return kBase64CapacityExceeded;
     std::size_t written = std::size_t(aligned);
-    cStagedValues staged;
+    cStagedValues staged(text + in);
     // Each batch writes 48 bytes, and only while the room holds them.
     while (length - in >= kStep && capacity - written >= kStepBytes && staged.count() < kStep) {
         const std::size_t piece = std::min(kPiece, (length - in) / kStep * kStep);

@@ -89,12 +89,13 @@ inline __m512i lookUp(__m512i indices, __m512i table) noexcept
 // The values of a piece's alphabet characters, one after another, and the bytes they decode to.
 class cStagedValues {
 public:
-    cStagedValues() noexcept
+    // text: where the pieces to be staged begin, each kPiece characters after the one before.
+    explicit cStagedValues(const uint8_t* text) noexcept
         // The values of the characters 0 to 127; a character outside the alphabet has its top
         // bit set there, and one from 128 up has it set itself.
         : m_valuesLow(load(kValues.data())), m_valuesHigh(load(kValues.data() + kStep)),
           m_packing(load(kPacking.data())), m_pairWeights(_mm512_set1_epi32(0x01400140)),
-          m_quadWeights(_mm512_set1_epi32(0x00011000))
+          m_quadWeights(_mm512_set1_epi32(0x00011000)), m_values(separatedFrom(text))
     {
         for (std::size_t i = 0; i < kJoins.size(); ++i)
             m_joins[i] = load(kJoins[i].data());
@@ -108,10 +109,11 @@ public:
     void stage(const uint8_t* chars, std::size_t length) noexcept
     {
         // Kept in locals: the stores may alias any member.
+        uint8_t* const staged = m_values;
         std::size_t count = m_count;
         uint64_t anyStaged = 0;
         for (std::size_t at = 0; at < length; at += kStep)
-            stageStep(chars + at, count, anyStaged);
+            stageStep(chars + at, staged, count, anyStaged);
         m_count = count;
         m_anyStaged |= anyStaged != 0;
     }
@@ -121,12 +123,13 @@ public:
     template <typename EachStep>
     void stage(const uint8_t* chars, std::size_t length, EachStep&& eachStep) noexcept
     {
+        uint8_t* const staged = m_values;
         std::size_t count = m_count;
         uint64_t anyStaged = 0;
         for (std::size_t at = 0; at < length; at += kStepsOfFour)
             for (int place = 0; place < 4; ++place)
-                eachStep(place,
-                         stageStep(chars + at + kStep * std::size_t(place), count, anyStaged));
+                eachStep(place, stageStep(chars + at + kStep * std::size_t(place), staged, count,
+                                          anyStaged));
         m_count = count;
         m_anyStaged |= anyStaged != 0;
     }
@@ -135,11 +138,13 @@ public:
     // bytes written. The values left, fewer than 64 unless the room ran out, move to the front.
     std::size_t decodeBatches(uint8_t* out, std::size_t room) noexcept
     {
+        // Kept in locals: the stores may alias any member.
+        const uint8_t* const staged = m_values;
         const std::size_t count = m_count;
         std::size_t taken = 0;
         std::size_t written = 0;
         for (; count - taken >= kStep && room - written >= kStepBytes; taken += kStep) {
-            _mm512_mask_storeu_epi8(out + written, kStepBytesMask, batchBytes(m_values + taken));
+            _mm512_mask_storeu_epi8(out + written, kStepBytesMask, batchBytes(staged + taken));
             written += kStepBytes;
         }
         consume(taken);
@@ -153,6 +158,7 @@ public:
     template <typename EachGroup>
     std::size_t decodeGroups(uint8_t* out, std::size_t room, EachGroup&& eachGroup) noexcept
     {
+        const uint8_t* const staged = m_values;
         const std::size_t count = m_count;
         std::size_t taken = 0;
         std::size_t written = 0;
@@ -160,7 +166,7 @@ public:
              taken += kGroupValues) {
             __m512i lanes[kGroupRegisters];
             for (std::size_t four = 0; four < kGroupBatches / 4; ++four) {
-                const uint8_t* values = m_values + taken + four * 4 * kStep;
+                const uint8_t* values = staged + taken + four * 4 * kStep;
                 const __m512i groups[4] = {groupsOf(values), groupsOf(values + kStep),
                                            groupsOf(values + 2 * kStep),
                                            groupsOf(values + 3 * kStep)};
@@ -209,14 +215,15 @@ private:
     }
 
     // One step of 64 characters; answers them.
-    __m512i stageStep(const uint8_t* chars, std::size_t& count, uint64_t& anyStaged) noexcept
+    __m512i stageStep(const uint8_t* chars, uint8_t* staged, std::size_t& count,
+                      uint64_t& anyStaged) noexcept
     {
         const __m512i text = load(chars);
         const __m512i values = _mm512_permutex2var_epi8(m_valuesLow, text, m_valuesHigh);
         const uint64_t inAlphabet =
             _knot_mask64(_mm512_movepi8_mask(_mm512_or_si512(values, text)));
         // All 64 bytes are stored; those past the compressed values are overwritten next.
-        _mm512_storeu_si512(m_values + count, _mm512_maskz_compress_epi8(inAlphabet, values));
+        _mm512_storeu_si512(staged + count, _mm512_maskz_compress_epi8(inAlphabet, values));
         count += std::size_t(__builtin_popcountll(inAlphabet));
         anyStaged |= inAlphabet;
         return text;
@@ -228,9 +235,25 @@ private:
     __m512i m_pairWeights;
     __m512i m_quadWeights;
     __m512i m_joins[kJoins.size()];
-    // Values left from the piece before (fewer than a group's), a piece's worth, and room for
-    // the last step's store.
-    uint8_t m_values[kGroupValues + kPiece + 2 * kStep];
+    // The values start half a page away from the text's place in its page. A step's loads of
+    // text then never fall on the page offsets its stores of values go to: the processor takes
+    // a load at the offset of a store still under way for one that depends on it, and waits;
+    // with the two less than a few hundred bytes apart in their pages the decoding ran at 40 %
+    // of its speed. Each piece of text starts at the same page offset, a piece's values advance
+    // less than the text, and those left over from the piece before stay fewer than
+    // kGroupValues: the distance stays between a quarter and a half of a page.
+    uint8_t* separatedFrom(const uint8_t* text) noexcept
+    {
+        const std::size_t wanted = (reinterpret_cast<uintptr_t>(text) + kPage / 2) % kPage;
+        const std::size_t here = reinterpret_cast<uintptr_t>(m_storage) % kPage;
+        return m_storage + (wanted + kPage - here) % kPage;
+    }
+
+    static constexpr std::size_t kPage = 4096;
+    // Values left from the piece before (fewer than a group's), a piece's worth, room for the
+    // last step's store, and a page's worth to place them.
+    uint8_t m_storage[kGroupValues + kPiece + 2 * kStep + kPage];
+    uint8_t* m_values;
     std::size_t m_count = 0;
     bool m_anyStaged = false;
 };

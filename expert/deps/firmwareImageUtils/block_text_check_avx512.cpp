@@ -117,7 +117,7 @@ int64_t checkAvx512(const uint8_t* text, std::size_t length, uint8_t* out, std::
     const auto fold = [&folder](int place, __m512i chars) noexcept {
         folder.fold(place, folder.lanesOf(chars));
     };
-    cStagedValues staged;
+    cStagedValues staged(text + in);
     // Each group writes 768 bytes, and only while the room holds them.
     while (length - in >= kStepsOfFour && capacity - written >= base64::kGroupBytes &&
            staged.count() < base64::kGroupValues) {
