@@ -28,7 +28,7 @@ using crc32::cWideFolder;
 using crc32::updateCarrylessMul512;
 
 constexpr std::size_t kCacheLine = 64;
-constexpr std::size_t kPrefetchAhead = 3 * kPiece;
+constexpr std::size_t kPrefetchAhead = kPiece;
 
 void prefetch(const uint8_t* bytes, std::size_t length) noexcept
 {

@@ -22,7 +22,7 @@ using qverr::tPlatStatus;
 class cImageBlockReader {
 public:
     // The package's bytes must outlive the reader. A follower of the package's FileCRC, when
-    // given, is carried up to the end of each piece of text before the piece is decoded.
+    // given, is carried over each block's text in the pass that decodes it.
     cImageBlockReader(const uint8_t* data, uint32_t size,
                       cPackageCrcFollower* fileCrc = nullptr) noexcept;
     cImageBlockReader(const cImageBlockReader&) = delete;
