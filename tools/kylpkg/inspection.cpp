@@ -2,6 +2,7 @@
 
 #include "deps/firmwareImageUtils/find_key.h"
 #include "deps/firmwareImageUtils/image_status_codes.h"
+#include "deps/firmwareImageUtils/package_check.h"
 
 #include "status/platform_codes.h"
 
@@ -41,9 +42,11 @@ tInspection inspectPackage(const std::vector<uint8_t>& bytes, uint64_t size)
     inspection.size = size;
     // A package beyond 32 bits is refused before anything is read: its bytes are not at hand.
     const uint8_t* data = size > kLargestPackage ? nullptr : bytes.data();
-    inspection.header = fw::checkPackageHeader(data, size);
+    // The header check and the walk in one pass over the bytes.
     cCollector collector(inspection.blocks);
-    inspection.walk = fw::inspectImageBlocks(data, size, collector);
+    const fw::tPackageCheck check = fw::checkPackage(data, size, collector);
+    inspection.header = check.header;
+    inspection.walk = check.walk;
     if (inspection.walk.succeeded()) {
         fw::tPlatStatus status;
         const uint32_t at = fw::findKey(data, uint32_t(size), inspection.walk.endOffset,
