@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -71,6 +73,17 @@ private:
 
 class ExpertReentrantHostTest : public ExpertHostTest {
 protected:
+    // Once a tear-down on a thread of its own has ended (its last step closes the cabled-PCIe
+    // session, then the thread ends), nothing of the expert is left.
+    static void expectNothingLeftOnceTornDown()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + qvtest::kWatchdogDeadline;
+        while (openCounts().cabledPcieSessions != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        expectThreads(0);
+        expectNothingLeft();
+    }
+
     // A chassis change the worker reports: the switchbox's chassis text becomes text. Returns once
     // the worker has posted its notice and waits again.
     static void changeTheChassis(const std::string& text)
@@ -104,10 +117,9 @@ TEST_F(ExpertReentrantHostTest, ALastReleaseInsideANoticeEndsEveryNoticeQueuedBe
     sink.queuedBehind.open();
 
     // The tear-down runs on a thread of its own once the first notice is over.
-    expectThreads(0);
+    expectNothingLeftOnceTornDown();
     EXPECT_EQ(sink.notices(), 1u) << "notices reached the sink after the host let go";
     EXPECT_EQ(sink.references(), 1u);
-    expectNothingLeft();
 }
 
 // Two ways of ending the expert from inside the image's GetSize on the update's thread: asking for
@@ -140,7 +152,7 @@ TEST_F(ExpertReentrantHostTest, AnImageThatEndsTheExpertFromTheUpdatesThreadEnds
         if (lastRelease) {
             hostReturned.open();
             // The tear-down waits for the update, which goes on to its end.
-            expectThreads(0);
+            expectNothingLeftOnceTornDown();
         } else {
             EXPECT_EQ(pollUntilTheUpdateEnds(*faces.firmware.Get()), kFwStateSucceeded);
             EXPECT_EQ(shutdown, E_UNEXPECTED);

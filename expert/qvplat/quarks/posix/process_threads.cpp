@@ -23,10 +23,8 @@ bool nameBegins(const char* threadId, const char* prefix) noexcept
     return read && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-} // namespace
-
-// Every thread has a directory of its own under /proc/self/task.
-std::size_t countProcessThreads(const char* namePrefix) noexcept
+// One pass over /proc/self/task, where every thread has a directory of its own.
+std::size_t countOnce(const char* namePrefix) noexcept
 {
     DIR* const tasks = opendir("/proc/self/task");
     if (tasks == nullptr) return 0;
@@ -36,6 +34,22 @@ std::size_t countProcessThreads(const char* namePrefix) noexcept
         if (namePrefix == nullptr || nameBegins(entry->d_name, namePrefix)) ++count;
     }
     closedir(tasks);
+    return count;
+}
+
+} // namespace
+
+// The directory is read by position in the list of threads: a thread that ends during a pass
+// moves the ones after it up, and the pass can step over one of them. So passes are made until
+// two in a row agree.
+std::size_t countProcessThreads(const char* namePrefix) noexcept
+{
+    std::size_t count = countOnce(namePrefix);
+    for (int pass = 0; pass < 100; ++pass) {
+        const std::size_t again = countOnce(namePrefix);
+        if (again == count) break;
+        count = again;
+    }
     return count;
 }
 
