@@ -21,10 +21,10 @@ struct tSystemError {
 };
 
 // Loads the library with the system's default search order. On POSIX a name "x.dll" is looked up
-// as "libx.so", and a name without a directory is looked for beside the program first, as
-// Windows does, then where dlopen searches; when memory runs out on the way, nothing is loaded
-// (the search is never widened past the program's directory). Null on failure, with error filled
-// in; a null or empty name fails.
+// as "libx.so", and a name without a directory is, as on Windows, a library of that name the
+// process has loaded already, else the one beside the program, else where dlopen searches; when
+// memory runs out on the way, nothing is loaded (the search is never widened past the program's
+// directory). Null on failure, with error filled in; a null or empty name fails.
 tModuleHandle loadModule(const tWideChar* name, tSystemError& error) noexcept;
 
 // The entry point's address; null on failure, with error filled in.

@@ -106,13 +106,18 @@ bool besideProgram(const std::string& fileName, std::string& path) noexcept
     return true;
 }
 
-// A name without a directory is looked for first beside the program, as Windows looks in the
-// application's directory first, and then where dlopen searches. (dlopen's own search follows
-// the run path of its caller, which a sanitizer's interceptor of dlopen hides.) When memory runs
-// out before the program's directory has been looked at, nothing is opened: dlopen's search
-// could find a library of that name somewhere else.
+// A name without a directory is, as on Windows, first the library of that name the process has
+// loaded already (from wherever it was loaded), then the one beside the program, as Windows
+// looks in the application's directory next, and then where dlopen searches. (dlopen's own
+// search follows the run path of its caller, which a sanitizer's interceptor of dlopen hides.)
+// When memory runs out before the program's directory has been looked at, nothing is opened:
+// dlopen's search could find a library of that name somewhere else.
 void* openLibrary(const std::string& fileName, tSystemError& error, int mode = RTLD_NOW) noexcept
 {
+    if (fileName.find('/') == std::string::npos) {
+        errno = 0;
+        if (void* const loaded = dlopen(fileName.c_str(), mode | RTLD_NOLOAD)) return loaded;
+    }
     std::string local;
     if (!besideProgram(fileName, local)) {
         reportOutOfMemory(error);

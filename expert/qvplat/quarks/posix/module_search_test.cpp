@@ -1,5 +1,6 @@
-// Where the POSIX loader looks for a library named without a directory: beside the program
-// first, as Windows looks in the application's directory, then where dlopen searches. The test
+// Where the POSIX loader looks for a library named without a directory: as on Windows, a library
+// of that name the process has loaded already, then beside the program, as Windows looks in the
+// application's directory, then where dlopen searches. The test
 // runs with a second library of the same file name on its LD_LIBRARY_PATH, which answers 7
 // instead of 42: a load that passed over the program's directory would open that one.
 #include "qvplat/quarks/module.h"
@@ -10,7 +11,11 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <string>
 
 namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
@@ -44,6 +49,33 @@ TEST(ModuleSearchTest, TheLibraryBesideTheProgramComesBeforeOneWhereDlopenSearch
     ASSERT_NE(module, nullptr) << error.message;
     EXPECT_EQ(answerOf(module), kAnswerBesideTheProgram);
     quarks::unloadModule(module);
+}
+
+// A host that has loaded a library of that name from elsewhere, by its path, gets that one, as
+// Windows hands out a loaded module of the same name before it searches; once it is gone the
+// search finds the one beside the program again.
+TEST(ModuleSearchTest, ALibraryOfThatNameLoadedAlreadyComesFirst)
+{
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    ASSERT_GT(length, 0);
+    std::string path(program, std::size_t(length));
+    path = path.substr(0, path.rfind('/')) + "/elsewhere/libquarkstestmodule.so";
+    void* const held = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(held, nullptr) << dlerror();
+
+    quarks::tSystemError error;
+    void* const module = quarks::loadModule(kTestModule, error);
+    ASSERT_NE(module, nullptr) << error.message;
+    EXPECT_EQ(answerOf(module), kAnswerElsewhere);
+    EXPECT_TRUE(quarks::isModuleLoaded(kTestModule));
+    quarks::unloadModule(module);
+    dlclose(held);
+
+    void* const again = quarks::loadModule(kTestModule, error);
+    ASSERT_NE(again, nullptr) << error.message;
+    EXPECT_EQ(answerOf(again), kAnswerBesideTheProgram);
+    quarks::unloadModule(again);
 }
 
 // Whichever of the loader's allocations fails, it either opens the library beside the program or
