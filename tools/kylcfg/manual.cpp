@@ -172,6 +172,35 @@ const qvtool::tToolText& kylcfgManual()
                                   "firmware, or the same"},
                          {.names = "-y,--yes", .text = "do not ask before updating"},
                      }},
+                {.name = "capture",
+                 .summary = "Record what the driver libraries answer, for a replay elsewhere.",
+                 .description =
+                     "Loads the recording driver libraries (recorders/ beside kylcfg) in front of "
+                     "the real ones and the expert behind them, makes a fixed survey through the "
+                     "host interfaces (the identity, every item name and property bag, the "
+                     "deferred attributes of every switchbox) and writes every driver call with "
+                     "its arguments and answer to FILE, JSON lines a person can read. "
+                     "QVKYL_SIM_TOPOLOGY=FILE replays it through the simulated system. It never "
+                     "updates firmware.",
+                 .options =
+                     {
+                         {.names = "-o",
+                          .value = "FILE",
+                          .text = "the capture file to write",
+                          .completes = "files"},
+                         {.names = "--drivers",
+                          .value = "DIR",
+                          .text = "the directory of the real driver libraries (by default where "
+                                  "the system keeps them: Windows' system directory; on Linux "
+                                  "the program's directory, LD_LIBRARY_PATH and the system's "
+                                  "library directories)",
+                          .completes = "files"},
+                         {.names = "--watch",
+                          .value = "SECONDS",
+                          .text = "also wait this many seconds for chassis changes"},
+                         {.names = "--with-diagnostics",
+                          .text = "also run each host card's diagnostic"},
+                     }},
                 {.name = "history",
                  .summary = "Every firmware update kylcfg ran.",
                  .description =

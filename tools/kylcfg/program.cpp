@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "capture_command.h"
 #include "command_error.h"
 #include "commands.h"
 #include "manual.h"
@@ -56,6 +57,7 @@ struct tCommandLine {
     tWords update;
     std::string updateSlot;
     tUpdateOptions updateOptions;
+    tCaptureOptions capture;
 };
 
 struct tCommands {
@@ -67,6 +69,7 @@ struct tCommands {
     CLI::App* diag = nullptr;
     CLI::App* update = nullptr;
     CLI::App* history = nullptr;
+    CLI::App* capture = nullptr;
 };
 
 void addSelection(CLI::App* command, const tCommandText& text, tSelectionWords& selection)
@@ -143,6 +146,18 @@ tCommands buildCommandLine(CLI::App& app, tCommandLine& line)
     commands.update->add_flag("-y,--yes", line.updateOptions.yes, updateText.option("--yes").text);
 
     commands.history = command("history");
+
+    commands.capture = command("capture");
+    const tCommandText& captureText = manual.command("capture");
+    commands.capture->add_option("-o", line.capture.file, captureText.option("-o").text)
+        ->required();
+    commands.capture->add_option("--drivers", line.capture.drivers,
+                                 captureText.option("--drivers").text);
+    commands.capture
+        ->add_option("--watch", line.capture.watchSeconds, captureText.option("--watch").text)
+        ->check(secondsCheck());
+    commands.capture->add_flag("--with-diagnostics", line.capture.withDiagnostics,
+                               captureText.option("--with-diagnostics").text);
     return commands;
 }
 
@@ -247,6 +262,7 @@ int runCommand(const tCommands& commands, tCommandLine& line, const CLI::App* ch
 {
     const qvtool::tToolText& manual = kylcfgManual();
     if (chosen == commands.history) return runHistory(output);
+    if (chosen == commands.capture) return runCapture(line.library, line.capture, output);
     if (chosen == commands.show) {
         requireUtf8(line.show.names);
         for (const std::string& name : line.show.names)
