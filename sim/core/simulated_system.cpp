@@ -1,5 +1,6 @@
 #include "simulated_system.h"
 
+#include "capture_reader.h"
 #include "default_topology.h"
 #include "json_position.h"
 #include "qvkylsim/control.h"
@@ -75,6 +76,8 @@ int32_t SimulatedSystem::loadWatchedFile()
 
 int32_t SimulatedSystem::loadText(std::string_view text, const std::string& source)
 {
+    if (looksLikeCapture(text)) return loadCapture(text, source);
+    m_replay.reset();
     auto outcome = readTopology(text);
     if (const auto* refusal = std::get_if<TopologyRefusal>(&outcome)) {
         const TextPosition position = positionOf(text, refusal->offset);
@@ -91,6 +94,7 @@ int32_t SimulatedSystem::loadText(std::string_view text, const std::string& sour
 int32_t SimulatedSystem::refuse(const std::string& reason)
 {
     std::fprintf(stderr, "qvkylsim: topology refused: %s\n", reason.c_str());
+    m_replay.reset();
     m_topologyError = reason;
     install(Topology{});
     m_hardwarePresent = false;
@@ -117,21 +121,49 @@ void SimulatedSystem::install(Topology next)
     rememberWhatIsThere();
     // The cards keep the firmware that updates in earlier processes gave them.
     if (m_firmwareState) m_firmwareState->applyTo(next.cards);
-    std::set<uint32_t> given;
+    // Handles the topology names (those a capture recorded) are taken as they are; the others
+    // differ from them.
+    std::set<uint32_t> named;
+    for (const LinkDevice& device : next.devices)
+        if (device.givenHandle) named.insert(*device.givenHandle);
+    const auto freshDeviceHandle = [&] {
+        while (named.count(m_nextDeviceHandle) > 0)
+            ++m_nextDeviceHandle;
+        return m_nextDeviceHandle++;
+    };
+    std::set<uint32_t> given = named;
     for (LinkDevice& device : next.devices) {
         device.handle = 0;
-        if (const std::string* name = device.name()) {
-            const auto [known, added] = m_deviceHandleByName.try_emplace(*name, m_nextDeviceHandle);
-            if (added) ++m_nextDeviceHandle;
+        const std::string* name = device.name();
+        if (device.givenHandle) {
+            device.handle = *device.givenHandle;
+            if (name != nullptr) m_deviceHandleByName[*name] = device.handle;
+            continue;
+        }
+        if (name != nullptr) {
+            auto known = m_deviceHandleByName.find(*name);
+            if (known == m_deviceHandleByName.end())
+                known = m_deviceHandleByName.emplace(*name, freshDeviceHandle()).first;
             if (given.insert(known->second).second) device.handle = known->second;
         }
-        if (device.handle == 0) device.handle = m_nextDeviceHandle++;
+        if (device.handle == 0) device.handle = freshDeviceHandle();
     }
 
+    std::set<uint32_t> namedBridges;
+    for (const Bridge& bridge : next.bridges)
+        if (bridge.givenHandle) namedBridges.insert(*bridge.givenHandle);
     for (Bridge& bridge : next.bridges) {
-        const auto [known, added] =
-            m_bridgeHandleByPath.try_emplace(bridge.path.text(), m_nextBridgeHandle);
-        if (added) ++m_nextBridgeHandle;
+        if (bridge.givenHandle) {
+            bridge.handle = *bridge.givenHandle;
+            m_bridgeHandleByPath[bridge.path.text()] = bridge.handle;
+            continue;
+        }
+        auto known = m_bridgeHandleByPath.find(bridge.path.text());
+        if (known == m_bridgeHandleByPath.end()) {
+            while (namedBridges.count(m_nextBridgeHandle) > 0)
+                ++m_nextBridgeHandle;
+            known = m_bridgeHandleByPath.emplace(bridge.path.text(), m_nextBridgeHandle++).first;
+        }
         bridge.handle = known->second;
     }
 
@@ -157,6 +189,7 @@ void SimulatedSystem::install(Topology next)
     }
 
     m_topology = std::move(next);
+    injectTopologyFailures();
 
     // Opens of what is gone are gone with it.
     for (auto& [session, opens] : m_cabledSessions.all())
@@ -165,6 +198,20 @@ void SimulatedSystem::install(Topology next)
     for (auto& [session, opens] : m_bridgeSessions.all())
         std::erase_if(
             opens, [&](const auto& open) { return m_topology.findBridge(open.first) == nullptr; });
+}
+
+void SimulatedSystem::injectTopologyFailures()
+{
+    // The failures of the topology before go with it.
+    for (const DriverFunction function : m_failingFunctions)
+        m_calls.clearStatus(function);
+    m_failingFunctions.clear();
+    for (const TopologyFailure& failure : m_topology.failures) {
+        m_calls.injectStatusWhere(
+            failure.function, failure.match,
+            Injection{failure.status, failure.skip, failure.always, failure.keepResult});
+        m_failingFunctions.insert(failure.function);
+    }
 }
 
 void SimulatedSystem::reset()

@@ -11,6 +11,7 @@
 #include "firmware_log.h"
 #include "firmware_state_file.h"
 #include "recent_calls.h"
+#include "replay_check.h"
 #include "session_table.h"
 #include "topology.h"
 #include "topology_file.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -97,10 +99,26 @@ public:
     // Marks every open chassis session invalidated and wakes their waits.
     uint32_t invalidateChassisSessions();
 
+    // While the system replays a capture: notes a call the capture does not answer.
+    void noteReplayedCall(DriverFunction function, const CallArguments& arguments)
+    {
+        if (m_replay) m_replay->note(function, arguments);
+    }
+    // The calls of the replay the capture did not answer since the counts were last reset.
+    uint64_t unansweredCalls() const noexcept { return m_replay ? m_replay->unanswered() : 0; }
+    void resetUnansweredCalls() noexcept
+    {
+        if (m_replay) m_replay->resetCount();
+    }
+
 private:
     SimulatedSystem();
 
     int32_t loadText(std::string_view text, const std::string& source);
+    // A capture in place of a topology (capture_loading.cpp).
+    int32_t loadCapture(std::string_view text, const std::string& source);
+    // Makes the topology's failures the aimed injections of their functions.
+    void injectTopologyFailures();
     int32_t loadWatchedFile();
     int32_t refuse(const std::string& reason);
     // Takes the new topology in, keeping the handles and identifiers of what stays.
@@ -117,6 +135,9 @@ private:
     std::optional<TopologyFileWatch> m_watch;
     std::string m_watchedName; // the file's name as it was given
     std::optional<FirmwareStateFile> m_firmwareState;
+
+    std::optional<ReplayCheck> m_replay;
+    std::set<DriverFunction> m_failingFunctions; // those the topology's failures were injected into
 
     CallBehaviour m_calls;
     CallHolds m_holds;

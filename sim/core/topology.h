@@ -3,6 +3,8 @@
 // given by the simulated system when it installs the topology.
 #pragma once
 
+#include "driver_function.h"
+#include "qvkylsim/control.h"
 #include "slot_path.h"
 
 #include <array>
@@ -22,6 +24,7 @@ using LinkAttribute = std::variant<int32_t, std::string>;
 
 struct LinkDevice {
     uint32_t handle = 0;
+    std::optional<uint32_t> givenHandle; // the handle the topology names, if it names one
     std::map<uint32_t, LinkAttribute> attributes;
     // Attributes that read as unavailable whatever the device would report otherwise, until
     // they are set again.
@@ -35,6 +38,7 @@ struct LinkDevice {
 
 struct Bridge {
     uint32_t handle = 0;
+    std::optional<uint32_t> givenHandle;
     SlotPath path;
     uint8_t bus = 0;
     uint8_t device = 0;
@@ -83,11 +87,23 @@ struct Chassis {
     uint32_t triggerBridgeCount = 0;
 };
 
+// A driver call that answers a status of its own, as a library at a site answered it: an aimed
+// injection (qvkylsim_injectStatusWhere) made when the topology is installed.
+struct TopologyFailure {
+    DriverFunction function{};
+    QvKylSimArgumentMatch match{};
+    int32_t status = 0;
+    uint32_t skip = 0;
+    bool always = true;
+    bool keepResult = false;
+};
+
 struct Topology {
     std::vector<LinkDevice> devices;
     std::vector<Bridge> bridges;
     std::vector<CabledPcieCard> cards;
     std::vector<Chassis> chassis;
+    std::vector<TopologyFailure> failures;
 
     // The device with that handle. Callers read one device's attributes many times in a row and
     // walk the list in its order, so the search starts at the last device found.

@@ -1,5 +1,7 @@
 #include "topology_reader.h"
 
+#include "call_behaviour.h"
+#include "call_identity.h"
 #include "json_document.h"
 #include "json_position.h"
 #include "known_attributes.h"
@@ -50,7 +52,7 @@ public:
     Topology read(const json& root)
     {
         requireObject(root, "the topology");
-        allowOnly(root, {"devices", "bridges", "cabledPcieCards", "chassis"});
+        allowOnly(root, {"devices", "bridges", "cabledPcieCards", "chassis", "failures"});
         Topology topology;
         // Chassis first: devices refer to them.
         forEachElement(root, "chassis",
@@ -64,6 +66,8 @@ public:
                 refuse("more than " + std::to_string(kMaxCards) + " cards");
             topology.cards.push_back(card(c, topology));
         });
+        forEachElement(root, "failures",
+                       [&](const json& f) { topology.failures.push_back(failure(f, topology)); });
         return topology;
     }
 
@@ -206,8 +210,10 @@ private:
     LinkDevice device(const json& value, Topology& topology)
     {
         requireObject(value, "a device");
-        allowOnly(value, {"kind", "name", "attributes", "chassis", "slot"});
+        allowOnly(value,
+                  {"kind", "name", "handle", "attributes", "unavailable", "chassis", "slot"});
         LinkDevice result;
+        result.givenHandle = givenHandle(value, topology.devices);
         std::set<uint32_t> seen;
         if (const auto kind = integerMember(value, "kind", std::numeric_limits<int32_t>::min(),
                                             std::numeric_limits<int32_t>::max())) {
@@ -248,15 +254,21 @@ private:
         } else if (value.contains("slot")) {
             within("slot", [&]() -> int { refuse("a \"slot\" needs a \"chassis\""); });
         }
+        forEachElement(value, "unavailable", [&](const json& id) {
+            const auto number = integer(id, 0, std::numeric_limits<uint32_t>::max(),
+                                        "an unavailable attribute's id");
+            result.unavailable.insert(static_cast<uint32_t>(number));
+        });
         return result;
     }
 
     Bridge bridge(const json& value, const Topology& topology)
     {
         requireObject(value, "a bridge");
-        allowOnly(value,
-                  {"slotPath", "bus", "device", "function", "secondaryBus", "ids", "attributes"});
+        allowOnly(value, {"slotPath", "handle", "bus", "device", "function", "secondaryBus", "ids",
+                          "attributes"});
         Bridge result;
+        result.givenHandle = givenHandle(value, topology.bridges);
         const auto pathText = textMember(value, "slotPath");
         if (!pathText) refuse("\"slotPath\" is missing");
         within("slotPath", [&] {
@@ -355,6 +367,88 @@ private:
             });
         }
         return result;
+    }
+
+    // The "handle" member of a device or bridge, unique among those read before.
+    template <typename Element>
+    std::optional<uint32_t> givenHandle(const json& value, const std::vector<Element>& earlier)
+    {
+        const auto handle = integerMember(value, "handle", 0, std::numeric_limits<uint32_t>::max());
+        if (!handle) return std::nullopt;
+        for (const Element& other : earlier)
+            if (other.givenHandle == static_cast<uint32_t>(*handle))
+                within("handle", [&]() -> int {
+                    refuse("handle " + std::to_string(*handle) + " is given twice");
+                });
+        return static_cast<uint32_t>(*handle);
+    }
+
+    TopologyFailure failure(const json& value, const Topology& topology)
+    {
+        requireObject(value, "a failure");
+        allowOnly(value, {"function", "arguments", "status", "skip", "always", "keepResult"});
+        TopologyFailure result;
+        const auto name = textMember(value, "function");
+        if (!name) refuse("\"function\" is missing");
+        const std::optional<DriverFunction> function = driverFunctionNamed(*name);
+        if (!function || infoOf(*function).answer == Answer::Nothing)
+            within("function", [&]() -> int {
+                refuse("\"" + *name + "\" is no driver function that answers a status");
+            });
+        result.function = *function;
+        if (const auto arguments = value.find("arguments"); arguments != value.end()) {
+            within("arguments", [&] {
+                requireObject(*arguments, "\"arguments\"");
+                for (const auto& member : arguments->items())
+                    within(member.key(), [&] {
+                        uint32_t index = 0;
+                        while (index < infoOf(*function).arguments &&
+                               argumentName(*function, index) != member.key())
+                            ++index;
+                        if (index == infoOf(*function).arguments)
+                            refuse(*name + " has no argument \"" + member.key() + "\"");
+                        result.match.mask |= 1u << index;
+                        result.match.value[index] = static_cast<uint64_t>(
+                            integer(member.value(), 0, std::numeric_limits<int64_t>::max(),
+                                    "an argument's value"));
+                        return 0;
+                    });
+                return 0;
+            });
+        }
+        result.status = static_cast<int32_t>(requiredInteger(value, "status",
+                                                             std::numeric_limits<int32_t>::min(),
+                                                             std::numeric_limits<int32_t>::max()));
+        result.skip = static_cast<uint32_t>(
+            integerMember(value, "skip", 0, std::numeric_limits<uint32_t>::max()).value_or(0));
+        result.always = booleanMember(value, "always").value_or(true);
+        result.keepResult = booleanMember(value, "keepResult").value_or(false);
+        if (result.keepResult && infoOf(*function).answer != Answer::Record)
+            within("keepResult",
+                   [&]() -> int { refuse("only a chassis query function can keep its result"); });
+        std::size_t sameFunction = 0;
+        for (const TopologyFailure& other : topology.failures) {
+            if (other.function != result.function) continue;
+            ++sameFunction;
+            if (sameMatch(other.match, result.match))
+                within("arguments", [&]() -> int {
+                    refuse("a failure of " + *name + " with these arguments is given twice");
+                });
+        }
+        if (sameFunction == CallBehaviour::kMaxAimedPerFunction)
+            refuse("more than " + std::to_string(CallBehaviour::kMaxAimedPerFunction) +
+                   " failures of " + *name);
+        return result;
+    }
+
+    std::optional<bool> booleanMember(const json& object, const char* key)
+    {
+        const auto found = object.find(key);
+        if (found == object.end()) return std::nullopt;
+        return within(key, [&] {
+            if (!found->is_boolean()) refuse(std::string("\"") + key + "\" must be true or false");
+            return found->get<bool>();
+        });
     }
 
     JsonPath m_path;
