@@ -478,6 +478,7 @@ void qvkylsim_resetCallCounts(void)
     control([](SimulatedSystem& system) {
         system.calls().resetCallCounts();
         system.recentCalls().clear();
+        system.resetUnansweredCalls();
         return QVKYLSIM_OK;
     });
 }
@@ -608,6 +609,15 @@ void qvkylsim_echoContractBreaches(int32_t echo)
 {
     control([&](SimulatedSystem& system) {
         system.breaches().setEcho(echo != 0);
+        return QVKYLSIM_OK;
+    });
+}
+
+int32_t qvkylsim_getUnansweredCallCount(uint64_t* count)
+{
+    if (count == nullptr) return QVKYLSIM_E_INVALID_ARGUMENT;
+    return control([&](SimulatedSystem& system) {
+        *count = system.unansweredCalls();
         return QVKYLSIM_OK;
     });
 }

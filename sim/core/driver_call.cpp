@@ -12,6 +12,7 @@ DriverCall::DriverCall(DriverFunction function, const CallArguments& arguments)
     m_system.holds().waitWhileHeld(function, arguments, m_lock, m_system.signal());
     m_system.lookAtTopologyFile();
     m_injected = m_system.calls().startCall(function, arguments);
+    m_system.noteReplayedCall(function, arguments);
     m_epoch = m_system.resetEpoch();
     // Someone may be waiting for this function's call count.
     m_system.signal().notify_all();

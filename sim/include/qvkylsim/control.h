@@ -313,6 +313,15 @@ QVKYLSIM_API void qvkylsim_clearContractBreaches(void);
 /* Whether breaches are written to standard error (on at start); a reset leaves the setting. */
 QVKYLSIM_API void qvkylsim_echoContractBreaches(int32_t echo);
 
+/* ---- Replay of a capture ------------------------------------------------------------------- */
+
+/* While the system holds a capture (QVKYL_SIM_TOPOLOGY names a capture file, or one is loaded
+ * like a topology): how many driver calls since the call counts were last reset the capture does
+ * not answer, that is, calls unlike every call the site's libraries answered (the function, its
+ * arguments other than sessions and chassis handles, its text). Each such call is also named
+ * once on standard error. 0 for a topology. */
+QVKYLSIM_API int32_t qvkylsim_getUnansweredCallCount(uint64_t* count);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
