@@ -154,6 +154,8 @@ int32_t qvkylcap_finish(const char* summaryMembers)
         const std::lock_guard<std::mutex> hold(state.startLock);
         if (!state.started) return QVKYLCAP_E_NOT_ACTIVE;
         state.writer.finish(summaryMembers != nullptr ? summaryMembers : "");
+        // A later capture of the same process may start afresh.
+        state.started = false;
         return QVKYLCAP_OK;
     } catch (...) {
         return QVKYLCAP_E_INVALID_ARGUMENT;

@@ -31,6 +31,10 @@ bool tCaptureWriter::start(const std::string& path, uint64_t maxBytes,
     const std::lock_guard<std::mutex> hold(m_lock);
     if (!m_file.create(path, error)) return false;
     m_open = true;
+    m_counts = tCaptureCounts{};
+    m_sequence = 0;
+    m_offset = 0;
+    m_threads.clear();
     m_maxBytes = maxBytes;
     m_startClock = startClock;
     m_fixedHeader = "{\"format\":";

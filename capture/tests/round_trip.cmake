@@ -38,19 +38,19 @@ foreach(command IN LISTS commands)
     math(EXPR index "${index} + 1")
 endforeach()
 
-file(REMOVE ${WORKDIR}/${NAME}.kylcap ${WORKDIR}/${NAME}.json)
+file(REMOVE ${WORKDIR}/${NAME}.kylcap ${WORKDIR}/${NAME}_imported.json)
 run_kylcfg("${TOPOLOGY}" "capture -o ${NAME}.kylcap --drivers ${DRIVERS}" result stdout stderr)
 if(NOT result EQUAL 0 OR NOT stdout MATCHES "captured [0-9]+ driver calls into ${NAME}.kylcap")
     message(FATAL_ERROR "kylcfg capture answered ${result}:\n${stdout}${stderr}")
 endif()
-execute_process(COMMAND ${emulator} ${KYLSIM} import-capture ${NAME}.kylcap -o ${NAME}.json
+execute_process(COMMAND ${emulator} ${KYLSIM} import-capture ${NAME}.kylcap -o ${NAME}_imported.json
                 WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result OUTPUT_VARIABLE stdout
                 ERROR_VARIABLE stderr TIMEOUT 60)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "kylsim import-capture answered ${result}:\n${stdout}${stderr}")
 endif()
 
-foreach(replay ${NAME}.kylcap ${NAME}.json)
+foreach(replay ${NAME}.kylcap ${NAME}_imported.json)
     set(index 0)
     foreach(command IN LISTS commands)
         run_kylcfg("${replay}" "${command}" result stdout stderr)

@@ -66,7 +66,8 @@ typedef struct QvKylCapStatistics {
 QVKYLCAP_API int32_t qvkylcap_getStatistics(QvKylCapStatistics* statistics);
 
 /* Ends the capture: writes the summary line (the statistics and the members given, which may be
- * null) and closes the file. Calls after it are forwarded and not recorded. */
+ * null) and closes the file. Calls after it are forwarded and not recorded, until a capture is
+ * started again. */
 QVKYLCAP_API int32_t qvkylcap_finish(const char* summaryMembers);
 
 /* ---- For the recorders ------------------------------------------------------------------- */
