@@ -7,6 +7,7 @@
 // - Shutdown while the plug-and-play worker is blocked in its chassis wait.
 // Every call's result is checked; a failing one stops its benchmark with an error.
 #include "bench_support.h"
+#include "expert_listing.h"
 #include "host_round.h"
 #include "qvkylsim/control.h"
 #include "shipped_library.h"
@@ -24,95 +25,17 @@
 
 namespace {
 
+using qvbench::HostExpert;
+using qvbench::loadTopology;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDeadlineMs = 60000;
 
-// The export of the library beside this program, loaded for the whole run.
-cxCreateExpertFunction exportedCreate()
-{
-    static const qvhost::ShippedLibrary library;
-    return library.create();
-}
-
-// A host's reference on an adapter, released when it goes.
-class HostExpert {
-public:
-    HostExpert()
-    {
-        if (const cxCreateExpertFunction create = exportedCreate()) m_result = create(&m_expert);
-    }
-    ~HostExpert()
-    {
-        if (m_expert != nullptr) m_expert->Release();
-    }
-    HostExpert(const HostExpert&) = delete;
-    HostExpert& operator=(const HostExpert&) = delete;
-
-    IcxSysExpert* operator->() const { return m_expert; }
-    HRESULT result() const { return m_expert != nullptr ? m_result : E_FAIL; }
-
-private:
-    IcxSysExpert* m_expert = nullptr;
-    HRESULT m_result = E_FAIL;
-};
-
-// count plain host cards, each at a PCI location of its own.
-std::string hostCardTopology(int64_t count)
-{
-    std::string json = "{\"devices\": [";
-    for (int64_t i = 0; i < count; ++i) {
-        char device[256];
-        std::snprintf(device, sizeof device,
-                      "%s{\"kind\": 11, \"name\": \"HostCard-%05lld\", \"attributes\": "
-                      "{\"0x2006C00\": \"QV PCIe-HC8\", \"0x1006800\": %lld, \"0x1006900\": %lld, "
-                      "\"0x1006A00\": 1}}",
-                      i == 0 ? "" : ", ", static_cast<long long>(i),
-                      static_cast<long long>(i / 32 % 256), static_cast<long long>(i % 32));
-        json += device;
-    }
-    return json + "]}";
-}
-
-bool loadTopology(benchmark::State& state, int64_t devices)
-{
-    const std::string topology = hostCardTopology(devices);
-    return qvbench::check(state,
-                          qvkylsim_reset() == QVKYLSIM_OK &&
-                              qvkylsim_loadTopologyText(topology.c_str()) == QVKYLSIM_OK,
-                          "the simulated system refused the topology");
-}
-
 void BM_FirstListingAndEveryBag(benchmark::State& state)
 {
     const int64_t devices = state.range(0);
-    if (!loadTopology(state, devices)) return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        HostExpert expert;
-        if (!qvbench::succeeded(state, expert.result(), "createKylConfixExpert") ||
-            !qvbench::succeeded(state, expert->Initialize(), "Initialize"))
-            break;
-        qvhost::CountingReceiver receiver;
-        IcxSysEnumStringList* names = nullptr;
-        state.ResumeTiming();
-
-        const HRESULT listed = expert->EnumItemNames(&names, 0);
-        const HRESULT fetched = expert->GetAllItemPropertyBags(&receiver);
-
-        state.PauseTiming();
-        const bool ok =
-            qvbench::succeeded(state, listed, "EnumItemNames") &&
-            qvbench::check(state, qvhost::countNames(names) == devices, "names missing") &&
-            qvbench::succeeded(state, fetched, "GetAllItemPropertyBags") &&
-            qvbench::check(state, receiver.bags == devices, "bags missing") &&
-            qvbench::succeeded(state, expert->Shutdown(), "Shutdown");
-        state.ResumeTiming();
-        if (!ok) break;
-    }
-    state.counters["per_device"] =
-        benchmark::Counter(double(devices), benchmark::Counter::kIsIterationInvariantRate |
-                                                benchmark::Counter::kInvert);
+    if (!qvbench::loadTopology(state, devices)) return;
+    qvbench::firstListingAndEveryBag(state, devices);
 }
 BENCHMARK(BM_FirstListingAndEveryBag)
     ->Arg(10)
