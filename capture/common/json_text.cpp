@@ -1,5 +1,6 @@
 #include "json_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace qvkylcap {
@@ -99,12 +100,17 @@ void appendHexDigits(std::string& line, const void* bytes, std::size_t length)
 
 void appendSeconds(std::string& line, uint64_t nanoseconds)
 {
+    // Written on every call: without printf's machinery.
     const uint64_t microseconds = nanoseconds / 1000;
     char text[32];
-    std::snprintf(text, sizeof text, "%llu.%06llu",
-                  static_cast<unsigned long long>(microseconds / 1000000),
-                  static_cast<unsigned long long>(microseconds % 1000000));
-    line += text;
+    char* end = std::to_chars(text, text + 20, microseconds / 1000000).ptr;
+    *end++ = '.';
+    uint64_t fraction = microseconds % 1000000;
+    for (int digit = 5; digit >= 0; --digit) {
+        end[digit] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    line.append(text, end + 6);
 }
 
 } // namespace qvkylcap

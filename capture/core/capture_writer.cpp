@@ -3,9 +3,17 @@
 #include "json_text.h"
 #include "qvkylcap/capture_format.h"
 
+#include <charconv>
+
 namespace qvkylcap {
 
 namespace {
+
+void appendNumber(std::string& line, uint64_t value)
+{
+    char digits[24];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 void appendMember(std::string& line, std::string_view key, std::string_view text)
 {
@@ -90,11 +98,15 @@ void tCaptureWriter::writeCall(std::size_t function, uint64_t started, uint64_t 
     if (failed) ++m_counts.failures[library];
     if (!m_recording.load(std::memory_order_relaxed)) return;
     try {
-        std::string line;
-        line.reserve(body.size() + 128);
-        line = "{\"seq\":" + std::to_string(m_sequence + 1) + ",\"t\":";
+        // One buffer for every line, under the lock: no allocation once it has grown.
+        std::string& line = m_line;
+        line.assign("{\"seq\":");
+        appendNumber(line, m_sequence + 1);
+        line += ",\"t\":";
         appendSeconds(line, started > m_startClock ? started - m_startClock : 0);
-        line += ",\"thread\":" + std::to_string(threadNumber()) + ",\"lib\":\"";
+        line += ",\"thread\":";
+        appendNumber(line, threadNumber());
+        line += ",\"lib\":\"";
         line += libraryName(schema.library);
         line += "\",\"fn\":\"";
         line += schema.function;

@@ -71,6 +71,7 @@ private:
     uint64_t m_sequence = 0;
     std::string m_fixedHeader; // the members the core itself gives the header
     std::map<std::thread::id, uint32_t> m_threads;
+    std::string m_line;
     tCaptureCounts m_counts;
 };
 
