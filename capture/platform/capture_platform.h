@@ -12,8 +12,10 @@
 
 namespace qvkylcap::platform {
 
-// A file opened for writing from its start; every write goes to the system at once, so that a
-// crash of the process keeps what was written.
+// A file opened for writing from its start. What is written goes into a mapping of the file, so
+// that a write costs no call of the system and a crash of the process still keeps it (the pages
+// belong to the system); the file grows ahead in steps, and close() cuts it to what was written.
+// A file whose program ended without close() ends in zero bytes after its last write.
 class tCaptureFile {
 public:
     tCaptureFile() = default;
@@ -25,11 +27,22 @@ public:
     bool create(const std::string& path, std::string& error);
     // Writes the bytes at offset; false with the reason in error.
     bool writeAt(uint64_t offset, const char* bytes, std::size_t length, std::string& error);
+    // Unmaps the file and cuts it to the end of the furthest write.
     void close() noexcept;
     bool isOpen() const noexcept;
 
 private:
+    // Maps the step of the file that holds offset, growing the file when it ends before.
+    bool mapAt(uint64_t offset, std::string& error);
+    void unmap() noexcept;
+
     intptr_t m_handle = -1;
+    intptr_t m_mapping = -1;  // Windows: the mapping object
+    char* m_window = nullptr; // the mapped step
+    uint64_t m_windowStart = 0;
+    uint64_t m_windowSize = 0;
+    uint64_t m_fileSize = 0; // as the system holds it, zeros ahead included
+    uint64_t m_written = 0;  // the end of the furthest write
 };
 
 // The library file of a driver library on this platform: qvkylmgr.dll, libqvkylmgr.so.

@@ -589,6 +589,9 @@ bool looksLikeCapture(std::string_view text)
 
 std::variant<CaptureReading, CaptureRefusal> readCapture(std::string_view text)
 {
+    // The zeros a capture whose program ended early holds after its last line.
+    const std::size_t last = text.find_last_not_of('\0');
+    text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
     const std::size_t end = text.find('\n');
     std::string reason;
     const std::optional<json> header =

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -15,6 +16,12 @@
 
 namespace qvkylcap::platform {
 
+namespace {
+
+constexpr uint64_t kStep = uint64_t{8} << 20;
+
+} // namespace
+
 tCaptureFile::~tCaptureFile()
 {
     close();
@@ -23,39 +30,86 @@ tCaptureFile::~tCaptureFile()
 bool tCaptureFile::create(const std::string& path, std::string& error)
 {
     close();
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return false;
     }
     m_handle = descriptor;
+    m_fileSize = 0;
+    m_written = 0;
     return true;
+}
+
+bool tCaptureFile::mapAt(uint64_t offset, std::string& error)
+{
+    unmap();
+    const uint64_t start = offset / kStep * kStep;
+    if (m_fileSize < start + kStep) {
+        if (::ftruncate(int(m_handle), off_t(start + kStep)) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        m_fileSize = start + kStep;
+    }
+    void* const window =
+        ::mmap(nullptr, kStep, PROT_READ | PROT_WRITE, MAP_SHARED, int(m_handle), off_t(start));
+    if (window == MAP_FAILED) {
+        error = std::strerror(errno);
+        return false;
+    }
+    m_window = static_cast<char*>(window);
+    m_windowStart = start;
+    m_windowSize = kStep;
+    return true;
+}
+
+void tCaptureFile::unmap() noexcept
+{
+    if (m_window != nullptr) ::munmap(m_window, m_windowSize);
+    m_window = nullptr;
+    m_windowSize = 0;
 }
 
 bool tCaptureFile::writeAt(uint64_t offset, const char* bytes, std::size_t length,
                            std::string& error)
 {
     while (length > 0) {
-        const ssize_t written = ::pwrite(int(m_handle), bytes, length, off_t(offset));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            return false;
+        if (m_window != nullptr && offset < m_windowStart) {
+            // Behind the mapped step (the header): written through the file, which the system
+            // keeps one with the mapping.
+            const ssize_t written = ::pwrite(int(m_handle), bytes, length, off_t(offset));
+            if (written <= 0) {
+                error = written < 0 ? std::strerror(errno) : "nothing could be written";
+                return false;
+            }
+            bytes += written;
+            length -= std::size_t(written);
+            offset += uint64_t(written);
+            continue;
         }
-        if (written == 0) {
-            error = "nothing could be written";
-            return false;
+        if (m_window == nullptr || offset >= m_windowStart + m_windowSize) {
+            if (!mapAt(offset, error)) return false;
         }
-        bytes += written;
-        length -= std::size_t(written);
-        offset += uint64_t(written);
+        const uint64_t room = m_windowStart + m_windowSize - offset;
+        const std::size_t chunk = length < room ? length : std::size_t(room);
+        std::memcpy(m_window + (offset - m_windowStart), bytes, chunk);
+        bytes += chunk;
+        length -= chunk;
+        offset += chunk;
+        if (offset > m_written) m_written = offset;
     }
     return true;
 }
 
 void tCaptureFile::close() noexcept
 {
-    if (m_handle >= 0) ::close(int(m_handle));
+    if (m_handle < 0) return;
+    unmap();
+    if (::ftruncate(int(m_handle), off_t(m_written)) != 0) {
+        // The file keeps zeros after its last line, as after a crash.
+    }
+    ::close(int(m_handle));
     m_handle = -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -72,6 +73,12 @@ HMODULE moduleOf(const void* address, DWORD flags)
 
 } // namespace
 
+namespace {
+
+constexpr uint64_t kStep = uint64_t{8} << 20;
+
+} // namespace
+
 tCaptureFile::~tCaptureFile()
 {
     close();
@@ -80,43 +87,101 @@ tCaptureFile::~tCaptureFile()
 bool tCaptureFile::create(const std::string& path, std::string& error)
 {
     close();
-    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = messageOf(GetLastError());
         return false;
     }
     m_handle = reinterpret_cast<intptr_t>(file);
+    m_fileSize = 0;
+    m_written = 0;
     return true;
+}
+
+bool tCaptureFile::mapAt(uint64_t offset, std::string& error)
+{
+    unmap();
+    const uint64_t start = offset / kStep * kStep;
+    const uint64_t size = start + kStep > m_fileSize ? start + kStep : m_fileSize;
+    // A mapping larger than the file makes the file as large.
+    const HANDLE mapping =
+        CreateFileMappingW(reinterpret_cast<HANDLE>(m_handle), nullptr, PAGE_READWRITE,
+                           DWORD(size >> 32), DWORD(size & 0xFFFFFFFF), nullptr);
+    if (mapping == nullptr) {
+        error = messageOf(GetLastError());
+        return false;
+    }
+    void* const window = MapViewOfFile(mapping, FILE_MAP_WRITE, DWORD(start >> 32),
+                                       DWORD(start & 0xFFFFFFFF), SIZE_T(kStep));
+    if (window == nullptr) {
+        error = messageOf(GetLastError());
+        CloseHandle(mapping);
+        return false;
+    }
+    m_mapping = reinterpret_cast<intptr_t>(mapping);
+    m_fileSize = size;
+    m_window = static_cast<char*>(window);
+    m_windowStart = start;
+    m_windowSize = kStep;
+    return true;
+}
+
+void tCaptureFile::unmap() noexcept
+{
+    if (m_window != nullptr) UnmapViewOfFile(m_window);
+    if (m_mapping != -1) CloseHandle(reinterpret_cast<HANDLE>(m_mapping));
+    m_window = nullptr;
+    m_mapping = -1;
+    m_windowSize = 0;
 }
 
 bool tCaptureFile::writeAt(uint64_t offset, const char* bytes, std::size_t length,
                            std::string& error)
 {
     while (length > 0) {
-        OVERLAPPED place{};
-        place.Offset = DWORD(offset & 0xFFFFFFFF);
-        place.OffsetHigh = DWORD(offset >> 32);
-        const DWORD chunk = length > 0x40000000 ? 0x40000000 : DWORD(length);
-        DWORD written = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(m_handle), bytes, chunk, &written, &place)) {
-            error = messageOf(GetLastError());
-            return false;
+        if (m_window != nullptr && offset < m_windowStart) {
+            // Behind the mapped step (the header): written through the file, which the system
+            // keeps one with the mapping.
+            OVERLAPPED place{};
+            place.Offset = DWORD(offset & 0xFFFFFFFF);
+            place.OffsetHigh = DWORD(offset >> 32);
+            DWORD written = 0;
+            if (!WriteFile(reinterpret_cast<HANDLE>(m_handle), bytes, DWORD(length), &written,
+                           &place) ||
+                written == 0) {
+                error = messageOf(GetLastError());
+                return false;
+            }
+            bytes += written;
+            length -= written;
+            offset += written;
+            continue;
         }
-        if (written == 0) {
-            error = "nothing could be written";
-            return false;
+        if (m_window == nullptr || offset >= m_windowStart + m_windowSize) {
+            if (!mapAt(offset, error)) return false;
         }
-        bytes += written;
-        length -= written;
-        offset += written;
+        const uint64_t room = m_windowStart + m_windowSize - offset;
+        const std::size_t chunk = length < room ? length : std::size_t(room);
+        std::memcpy(m_window + (offset - m_windowStart), bytes, chunk);
+        bytes += chunk;
+        length -= chunk;
+        offset += chunk;
+        if (offset > m_written) m_written = offset;
     }
     return true;
 }
 
 void tCaptureFile::close() noexcept
 {
-    if (m_handle != -1) CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    if (m_handle == -1) return;
+    unmap();
+    LARGE_INTEGER end{};
+    end.QuadPart = LONGLONG(m_written);
+    if (SetFilePointerEx(reinterpret_cast<HANDLE>(m_handle), end, nullptr, FILE_BEGIN))
+        SetEndOfFile(reinterpret_cast<HANDLE>(m_handle));
+    CloseHandle(reinterpret_cast<HANDLE>(m_handle));
     m_handle = -1;
 }
 
