@@ -520,12 +520,13 @@ private:
     {
         LinkDevice& owner = device(uint32_t(call.scalar("device")));
         const auto id = uint32_t(call.scalar("attribute"));
+        // A failure tells nothing of the attribute: a later answer may.
+        if (status < 0 && status != qvkylmgr_unavailable) return;
         if (!m_decided.insert({owner.givenHandle.value_or(0), id}).second) return;
         if (status == qvkylmgr_unavailable) {
             owner.unavailable.insert(id);
             return;
         }
-        if (status < 0) return;
         if (text) {
             if (const auto value = textHandedOut(call, "text")) owner.attributes[id] = *value;
         } else if (const auto value = call.out("value")) {
