@@ -635,16 +635,21 @@ std::variant<CaptureReading, CaptureRefusal> readCapture(std::string_view text)
             stop(reason);
             break;
         }
-        if (value->is_object() && value->contains("summary")) {
-            summary = true;
-            continue;
-        }
-        if (value->is_object() && value->contains("stopped")) {
-            builder.reading().notes.push_back("recording stopped at the site: " +
-                                              value->value("stopped", std::string("?")));
-            continue;
-        }
         try {
+            // The summary and the note that recording stopped are the lines without a sequence
+            // number.
+            const bool numbered = value->is_object() && value->contains("seq");
+            if (!numbered && value->is_object() && value->contains("summary")) {
+                summary = true;
+                continue;
+            }
+            if (!numbered && value->is_object() && value->contains("stopped")) {
+                const json& why = (*value)["stopped"];
+                if (!why.is_string()) bad("\"stopped\" is not a text");
+                builder.reading().notes.push_back("recording stopped at the site: " +
+                                                  why.get<std::string>());
+                continue;
+            }
             builder.take(checkCall(*value, sequence));
             ++sequence;
         } catch (const BadLine& badLine) {

@@ -207,6 +207,13 @@ TEST_F(CaptureReaderTest, BadCapturesAreRefusedOrReadAsFarAsTheyAreWhole)
          "2: kylManager_finalize takes 1 arguments"},
         {"a line after the summary", kHeader + "\n" + kSummary + "\n" + good, 0,
          "3: a line follows the summary"},
+        {"a call with a member of the note that recording stopped",
+         kHeader + "\n" +
+             R"({"seq":1,"stopped":71,"t":0,"thread":1,"lib":"qvkylmgr","fn":"kylManager_finalize","args":{"session":5},"answer":0,"dur":0})" +
+             "\n",
+         0, "2: the call has an unknown member \"stopped\""},
+        {"a note whose reason is no text", kHeader + "\n" + R"({"stopped":71})" + "\n", 0,
+         "2: \"stopped\" is not a text"},
     };
     for (const Case& c : kCases) {
         const auto outcome = readCapture(c.text);
