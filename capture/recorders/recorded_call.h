@@ -92,14 +92,6 @@ bool failed(eLibrary library, eAnswer kind, Result result, const Arguments&... a
     }
 }
 
-// The buffer a thread composes its lines in, kept from call to call so that recording a call
-// allocates nothing once it has grown.
-inline std::string& lineBuffer()
-{
-    thread_local std::string buffer;
-    return buffer;
-}
-
 template <std::size_t Function, typename Result, typename... Arguments>
 void writeLine(uint64_t started, uint64_t ended, Result result, bool noLibrary,
                const Arguments&... arguments) noexcept
@@ -107,8 +99,8 @@ void writeLine(uint64_t started, uint64_t ended, Result result, bool noLibrary,
     constexpr const tCallSchema& schema = kCallSchemas[Function];
     const bool hasFailed = noLibrary || failed(schema.library, schema.answer, result, arguments...);
     try {
-        std::string& line = lineBuffer();
-        line.clear();
+        std::string line;
+        line.reserve(256);
         // What a failing call leaves in its output buffers is not the library's answer.
         bool succeeded = !noLibrary;
         if constexpr (std::is_same_v<Result, int32_t>) succeeded = succeeded && result >= 0;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,8 +108,10 @@ TEST(CaptureStressTest, EveryCallOfEveryThreadIsOneWholeLine)
                         queryOnce(expert, diagnostic);
                 });
             threads.emplace_back([&] {
-                while (!done)
+                while (!done) {
                     qvkylsim_invalidateChassisSessions(nullptr);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             });
             threads.emplace_back([&] {
                 for (int round = 0; round < 10; ++round) {
@@ -131,9 +134,11 @@ TEST(CaptureStressTest, EveryCallOfEveryThreadIsOneWholeLine)
         "the hosts' queries with the recorders in front");
     ASSERT_EQ(qvkylcap_finish(nullptr), QVKYLCAP_OK);
 
-    std::ifstream input(file, std::ios::binary);
     std::stringstream whole;
-    whole << input.rdbuf();
+    {
+        std::ifstream input(file, std::ios::binary);
+        whole << input.rdbuf();
+    }
     const std::string text = whole.str();
     std::filesystem::remove(file);
 

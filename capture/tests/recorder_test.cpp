@@ -26,18 +26,21 @@ namespace {
 
 namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 
-// The test runs in bin/; the recorders and the core are in bin/recorders/.
-std::wstring recorderPath(const char* library)
+// The test runs in bin/; the recorders and the core are in bin/recorders/, loaded by full path.
+std::string recorderPath(const char* library)
 {
-    const std::string path =
-        std::string("recorders/") + QV_LIBRARY_PREFIX + library + QV_LIBRARY_SUFFIX;
-    return std::wstring(path.begin(), path.end());
+    const std::filesystem::path path =
+        std::filesystem::absolute(std::filesystem::path("recorders") /
+                                  (std::string(QV_LIBRARY_PREFIX) + library + QV_LIBRARY_SUFFIX));
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 void* load(const char* library)
 {
-    const std::wstring wide = recorderPath(library);
-    const std::basic_string<quarks::tWideChar> name(wide.begin(), wide.end());
+    // The build's paths are ASCII: each byte is one unit.
+    const std::string path = recorderPath(library);
+    const std::basic_string<quarks::tWideChar> name(path.begin(), path.end());
     quarks::tSystemError error;
     void* const module = quarks::loadModule(name.c_str(), error);
     EXPECT_NE(module, nullptr) << library << ": " << error.message;

@@ -53,13 +53,11 @@ using tOwnedHandle = std::unique_ptr<void, tHandleCloser>;
 // The volume and index of a file or directory, which name it whatever the path.
 bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information)
 {
-    const tOwnedHandle handle(
+    const HANDLE opened =
         CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) {
-        static_cast<void>(handle.release());
-        return false;
-    }
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    const tOwnedHandle handle(opened);
     return GetFileInformationByHandle(handle.get(), &information) != 0;
 }
 
@@ -197,9 +195,23 @@ std::string libraryFileName(std::string_view library)
 
 void* loadLibraryAt(const std::string& path, std::string& error)
 {
-    // What the library links is looked for in its own directory first.
-    const HMODULE library =
-        LoadLibraryExW(wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // What the library links is looked for in its own directory first, which takes a full path.
+    const std::wstring given = wide(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            full = given;
+            break;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    const HMODULE library = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr) error = messageOf(GetLastError());
     return library;
 }
