@@ -137,6 +137,7 @@ void SimulatedSystem::install(Topology next)
         const std::string* name = device.name();
         if (device.givenHandle) {
             device.handle = *device.givenHandle;
+            m_namedDeviceHandles.insert(device.handle);
             if (name != nullptr) m_deviceHandleByName[*name] = device.handle;
             continue;
         }
@@ -155,6 +156,7 @@ void SimulatedSystem::install(Topology next)
     for (Bridge& bridge : next.bridges) {
         if (bridge.givenHandle) {
             bridge.handle = *bridge.givenHandle;
+            m_namedBridgeHandles.insert(bridge.handle);
             m_bridgeHandleByPath[bridge.path.text()] = bridge.handle;
             continue;
         }

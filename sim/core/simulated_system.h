@@ -76,13 +76,16 @@ public:
     // Whether a device handle, bridge handle or card identifier was ever given to anybody (through
     // a driver call, a topology or the control interface): a call naming one that never was
     // breaks the contract.
+    // A handle a topology named (one a capture recorded) counts as given out too.
     bool issuedDeviceHandle(uint32_t handle) const noexcept
     {
-        return handle >= kFirstDeviceHandle && handle < m_nextDeviceHandle;
+        return (handle >= kFirstDeviceHandle && handle < m_nextDeviceHandle) ||
+               m_namedDeviceHandles.count(handle) > 0;
     }
     bool issuedBridgeHandle(uint32_t handle) const noexcept
     {
-        return handle >= kFirstBridgeHandle && handle < m_nextBridgeHandle;
+        return (handle >= kFirstBridgeHandle && handle < m_nextBridgeHandle) ||
+               m_namedBridgeHandles.count(handle) > 0;
     }
 
     // Changes at every reset, so that a waiting call can tell it must give up.
@@ -154,6 +157,8 @@ private:
     static constexpr uint32_t kFirstDeviceHandle = 0x4B590001;
     static constexpr uint32_t kFirstBridgeHandle = 0x42520001;
     uint32_t m_nextDeviceHandle = kFirstDeviceHandle;
+    std::set<uint32_t> m_namedDeviceHandles; // handles the topologies named
+    std::set<uint32_t> m_namedBridgeHandles;
     uint32_t m_nextBridgeHandle = kFirstBridgeHandle;
     // What each name, slot path and location was given, for the loads to come.
     std::map<std::string, uint32_t> m_deviceHandleByName;
