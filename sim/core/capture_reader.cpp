@@ -328,8 +328,9 @@ std::optional<int32_t> failureOf(const Call& call, bool& keepResult)
         return std::nullopt;
     }
     if (call.schema->answer == eAnswer::Nothing) return std::nullopt;
-    const json& record = call.argument("status");
-    if (!record.is_object()) return std::nullopt;
+    const json* found = member(*call.arguments, "status");
+    if (found == nullptr || !found->is_object()) return std::nullopt;
+    const json& record = *found;
     const auto code = static_cast<int32_t>(record["out"]["code"].get<int64_t>());
     if (code == 0 || code == record["in"]["code"].get<int64_t>()) return std::nullopt;
     keepResult = !call.answer->is_null() && *call.answer != 0;
@@ -380,6 +381,10 @@ public:
         ++seen;
         if (call.noRealLibrary) return;
         const std::string_view name = call.schema->function;
+        if (call.schema->library == qvkylcap::eLibrary::ChassisQuery) {
+            takeChassisQuery(call, name);
+            return;
+        }
         const int64_t status = call.status();
         if (name == "kylManager_getDeviceHandles") takeDeviceList(call, status);
         if (name == "kylManager_getDeviceAttributeI32") takeAttribute(call, status, false);
@@ -445,6 +450,7 @@ public:
         Topology& topology = m_reading.topology;
         for (const uint32_t handle : m_deviceOrder)
             topology.devices.push_back(std::move(m_devices[handle]));
+        placeAsWalked(topology);
         placeInChassis(topology);
         for (auto& [handle, draft] : m_bridges) {
             if (!draft.path) continue;
@@ -534,11 +540,121 @@ private:
         }
     }
 
+    // What a handle of the chassis query library stood for when it was last handed out.
+    struct ChassisNode {
+        uint32_t kind = 0;          // kQpxiKind... of an item, or 0 for a container
+        uint32_t containerKind = 0; // of a container: kQpxiContainer...
+        uintptr_t parent = 0;       // the item a container or an item of it belongs to
+        std::optional<uint32_t> number;
+        std::optional<std::string> text;
+        std::array<std::optional<uint32_t>, 3> pci; // of a device
+    };
+
+    // Whether a chassis query call left an error in its caller's record.
+    static bool reportedFailure(const Call& call)
+    {
+        const json* record = member(*call.arguments, "status");
+        return record != nullptr && record->is_object() &&
+               (*record)["out"]["code"].get<int64_t>() < 0;
+    }
+
+    static std::optional<uintptr_t> handedOut(const Call& call)
+    {
+        if (reportedFailure(call)) return std::nullopt;
+        if (!call.answer->is_number_unsigned() || call.answer->get<uint64_t>() == 0)
+            return std::nullopt;
+        return static_cast<uintptr_t>(call.answer->get<uint64_t>());
+    }
+
+    // The walk a host makes of the chassis: the session's chassis, their slots and the devices
+    // in them, with their numbers, texts and PCI locations.
+    void takeChassisQuery(const Call& call, std::string_view name)
+    {
+        const std::optional<uintptr_t> handle = handedOut(call);
+        if (name == "qvqpxi_openPXISession" && handle) {
+            m_nodes[*handle] = ChassisNode{5, 0, 0, {}, {}, {}};
+            return;
+        }
+        if (name == "qvqpxi_getItemContainer" && handle) {
+            m_nodes[*handle] = ChassisNode{
+                0, uint32_t(call.scalar("kind")), uintptr_t(call.scalar("item")), {}, {}, {}};
+            return;
+        }
+        if (name == "qvqpxi_ItemIterator_nextItem" && handle) {
+            const auto container = m_nodes.find(uintptr_t(call.scalar("container")));
+            if (container == m_nodes.end() || container->second.kind != 0) return;
+            constexpr std::pair<uint32_t, uint32_t> kKinds[] = {{0, 1}, {0x1000, 2}, {0x2000, 3}};
+            for (const auto& [containerKind, itemKind] : kKinds)
+                if (container->second.containerKind == containerKind)
+                    m_nodes[*handle] =
+                        ChassisNode{itemKind, 0, container->second.parent, {}, {}, {}};
+            return;
+        }
+        if (name != "qvqpxi_getU32Attribute" && name != "qvqpxi_getStringAttribute") return;
+        const auto item = m_nodes.find(uintptr_t(call.scalar("item")));
+        if (item == m_nodes.end()) return;
+        if (reportedFailure(call)) return;
+        const auto attribute = uint32_t(call.scalar("attribute"));
+        ChassisNode& node = item->second;
+        if (name == "qvqpxi_getU32Attribute" && call.answer->is_number_unsigned()) {
+            const auto value = call.answer->get<uint32_t>();
+            if (attribute == 2 && !node.number) node.number = value;
+            if (attribute >= 0x3000 && attribute <= 0x3002 && !node.pci[attribute - 0x3000])
+                node.pci[attribute - 0x3000] = value;
+        }
+        if (name == "qvqpxi_getStringAttribute" && attribute == 3 && call.answer->is_string() &&
+            !node.text)
+            node.text = call.answer->get<std::string>();
+    }
+
+    // The chassis a host walked become the chassis of the system with as many slots as it saw,
+    // and the devices it found in their slots, by name, sit there.
+    void placeAsWalked(Topology& topology)
+    {
+        for (const auto& [handle, node] : m_nodes) {
+            if (node.kind != 1 || !node.number || topology.findChassis(*node.number)) continue;
+            Chassis chassis;
+            chassis.number = *node.number;
+            chassis.text = node.text.value_or("");
+            chassis.slotCount = 0;
+            topology.chassis.push_back(chassis);
+        }
+        for (const auto& [handle, node] : m_nodes) {
+            if (node.kind != 2 || !node.number) continue;
+            const auto parent = m_nodes.find(node.parent);
+            if (parent == m_nodes.end() || !parent->second.number) continue;
+            Chassis* chassis = topology.findChassis(*parent->second.number);
+            if (chassis != nullptr && *node.number > chassis->slotCount && *node.number <= 255)
+                chassis->slotCount = *node.number;
+        }
+        for (const auto& [handle, node] : m_nodes) {
+            if (node.kind != 3 || !node.text) continue;
+            const auto slot = m_nodes.find(node.parent);
+            if (slot == m_nodes.end() || !slot->second.number) continue;
+            const auto chassis = m_nodes.find(slot->second.parent);
+            if (chassis == m_nodes.end() || !chassis->second.number) continue;
+            for (LinkDevice& device : topology.devices) {
+                const std::string* deviceName = device.name();
+                if (deviceName == nullptr || *deviceName != *node.text || device.chassis) continue;
+                device.chassis = *chassis->second.number;
+                device.slot = *slot->second.number;
+                // The chassis's text is the device's own unless it reported another.
+                const auto own = device.attributes.find(kLinkAttrChassisText);
+                const std::string* text = own == device.attributes.end()
+                                              ? nullptr
+                                              : std::get_if<std::string>(&own->second);
+                if (text != nullptr && *text == topology.findChassis(*device.chassis)->text)
+                    device.attributes.erase(own);
+            }
+        }
+    }
+
     // The switchboxes' chassis texts become chassis, numbered in the order they appear, that
     // hold the devices and give them their texts.
     void placeInChassis(Topology& topology)
     {
         for (LinkDevice& device : topology.devices) {
+            if (device.chassis) continue;
             const auto found = device.attributes.find(kLinkAttrChassisText);
             if (found == device.attributes.end()) continue;
             const std::string* text = std::get_if<std::string>(&found->second);
@@ -547,7 +663,9 @@ private:
                                         [&](const Chassis& c) { return c.text == *text; });
             if (chassis == topology.chassis.end()) {
                 Chassis made;
-                made.number = uint32_t(topology.chassis.size() + 1);
+                made.number = 1;
+                while (topology.findChassis(made.number) != nullptr)
+                    ++made.number;
                 made.text = *text;
                 topology.chassis.push_back(made);
                 chassis = topology.chassis.end() - 1;
@@ -568,6 +686,7 @@ private:
     std::map<uint16_t, CardDraft> m_cards;
     std::map<CallIdentity, uint32_t> m_calls;
     std::map<CallIdentity, FailureTrack> m_failures;
+    std::map<uintptr_t, ChassisNode> m_nodes;
 };
 
 std::optional<json> parseLine(std::string_view line, std::string& reason)
