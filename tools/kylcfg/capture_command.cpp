@@ -1,6 +1,7 @@
 #include "capture_command.h"
 
 #include "capture_core.h"
+#include "chassis_map.h"
 #include "command_error.h"
 #include "item_bags.h"
 #include "notice_sink.h"
@@ -29,6 +30,7 @@ struct tSurvey {
     uint64_t deferred = 0;
     uint64_t diagnostics = 0;
     uint64_t notices = 0;
+    uint64_t chassis = 0;
     std::vector<std::string> hostFailures; // one line per host call that failed
     tJson notRecorded = tJson::object();   // library -> why it has no recorder in front
 };
@@ -43,7 +45,8 @@ std::string membersOf(const tJson& object)
 std::string headerMembers(const std::string& library, const tCaptureOptions& options,
                           const std::string& expertVersion)
 {
-    tJson survey = {"identity", "item names", "property bags", "deferred switchbox attributes"};
+    tJson survey = {"identity", "chassis", "item names", "property bags",
+                    "deferred switchbox attributes"};
     if (options.withDiagnostics) survey.push_back("diagnostics");
     if (options.watchSeconds > 0)
         survey.push_back("chassis changes for " + std::to_string(options.watchSeconds) + " s");
@@ -122,6 +125,8 @@ void readDeferred(tExpertSession& session, tNoticeSink& sink, const std::string&
 void runSurvey(tExpertSession& session, const tCaptureOptions& options, tSurvey& survey)
 {
     IcxSysExpert* expert = session.expert();
+    // Where the items sit, as kylcfg's listings ask the chassis query library.
+    survey.chassis = readChassisMap().chassis.size();
     const tComRef<tNoticeSink> sink = makeHostObject<tNoticeSink>();
     checked(session.plugPlay()->SetNotificationSink(sink.get()), "SetNotificationSink", "");
     std::vector<std::string> names;
@@ -175,6 +180,7 @@ tJson summaryJson(const tSurvey& survey, bool started)
 {
     return {{"kylcfg",
              {{"expertStarted", started},
+              {"chassis", survey.chassis},
               {"items", survey.items},
               {"bags", survey.bags},
               {"deferredReads", survey.deferred},

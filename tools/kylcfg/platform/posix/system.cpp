@@ -70,6 +70,9 @@ std::string libraryFileName(const std::string& name)
 
 tLibraryHandle openDriverLibrary(const std::string& fileName, std::string& error)
 {
+    // As the expert looks: a library of that name the process holds already comes first (the
+    // recorders kylcfg capture loads), as Windows hands out a loaded module of the name.
+    if (void* const loaded = dlopen(fileName.c_str(), RTLD_NOW | RTLD_NOLOAD)) return loaded;
     const std::filesystem::path directory = programDirectoryPath();
     if (!directory.empty()) {
         std::error_code missing;
