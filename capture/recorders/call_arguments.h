@@ -52,6 +52,18 @@ inline void appendBufferText(std::string& line, const char* key, const tTerminat
     if (!text.terminated) line += ",\"terminated\":false";
 }
 
+// Writes null for a null buffer and answers false; otherwise opens its object with its size.
+inline bool openBuffer(std::string& line, const void* buffer, uint64_t size)
+{
+    if (buffer == nullptr) {
+        line += "null";
+        return false;
+    }
+    line += "{\"size\":";
+    appendNumber(line, size);
+    return true;
+}
+
 template <typename Number> class Scalar {
 public:
     static constexpr eParameter kKind = eParameter::Scalar;
@@ -101,12 +113,7 @@ public:
     Entry* passed() const { return m_buffer; }
     void write(std::string& line, bool succeeded) const
     {
-        if (m_buffer == nullptr) {
-            line += "null";
-            return;
-        }
-        line += "{\"size\":";
-        appendNumber(line, m_capacity);
+        if (!openBuffer(line, m_buffer, m_capacity)) return;
         line += ",\"out\":[";
         const uint64_t written =
             succeeded && m_count != nullptr ? std::min<uint64_t>(*m_count, m_capacity) : 0;
@@ -132,11 +139,7 @@ public:
     char* passed() const { return m_buffer; }
     void write(std::string& line, bool succeeded) const
     {
-        if (m_buffer == nullptr) {
-            line += "null";
-            return;
-        }
-        line += "{\"size\":256";
+        if (!openBuffer(line, m_buffer, kSize)) return;
         if (succeeded)
             appendBufferText(line, "out", textIn(m_buffer, kSize));
         else
@@ -158,12 +161,7 @@ public:
     char* passed() const { return m_buffer; }
     void write(std::string& line, bool succeeded) const
     {
-        if (m_buffer == nullptr) {
-            line += "null";
-            return;
-        }
-        line += "{\"size\":";
-        appendNumber(line, m_capacity);
+        if (!openBuffer(line, m_buffer, m_capacity)) return;
         if (succeeded)
             appendBufferText(line, "out", textIn(m_buffer, m_capacity));
         else
@@ -200,12 +198,7 @@ public:
     const char* passed() const { return m_text; }
     void write(std::string& line, bool) const
     {
-        if (m_text == nullptr) {
-            line += "null";
-            return;
-        }
-        line += "{\"size\":";
-        appendNumber(line, m_byteCount);
+        if (!openBuffer(line, m_text, m_byteCount)) return;
         appendBufferText(line, "in", textIn(m_text, m_byteCount));
         line += '}';
     }
@@ -222,12 +215,7 @@ public:
     const uint8_t* passed() const { return m_bytes; }
     void write(std::string& line, bool) const
     {
-        if (m_bytes == nullptr) {
-            line += "null";
-            return;
-        }
-        line += "{\"size\":";
-        appendNumber(line, m_byteCount);
+        if (!openBuffer(line, m_bytes, m_byteCount)) return;
         line += ",\"hex\":\"";
         appendHexDigits(line, m_bytes, static_cast<std::size_t>(m_byteCount));
         line += "\"}";

@@ -61,6 +61,21 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& informati
     return GetFileInformationByHandle(handle.get(), &information) != 0;
 }
 
+// The file of a module (null: the program), empty when the system does not tell.
+std::wstring modulePath(HMODULE module)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(module, path.data(), DWORD(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 HMODULE moduleOf(const void* address, DWORD flags)
 {
     HMODULE module = nullptr;
@@ -225,16 +240,7 @@ std::string moduleDirectoryOf(const void* address)
 {
     const HMODULE module = moduleOf(address, GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT);
     if (module == nullptr) return {};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(module, path.data(), DWORD(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = modulePath(module);
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::string() : utf8(path.substr(0, separator));
 }
@@ -293,16 +299,7 @@ std::string operatingSystemText()
 
 std::string programPath()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return utf8(path);
-        }
-        path.resize(path.size() * 2);
-    }
+    return utf8(modulePath(nullptr));
 }
 
 std::string environmentValue(const char* name)
