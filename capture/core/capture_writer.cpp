@@ -84,7 +84,7 @@ bool tCaptureWriter::rewriteHeader(const std::string& headerMembers)
 uint32_t tCaptureWriter::threadNumber()
 {
     const auto [found, added] =
-        m_threads.try_emplace(std::this_thread::get_id(), uint32_t(m_threads.size() + 1));
+        m_threads.try_emplace(platform::currentThreadId(), uint32_t(m_threads.size() + 1));
     return found->second;
 }
 

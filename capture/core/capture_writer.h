@@ -14,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace qvkylcap {
 
@@ -69,8 +68,8 @@ private:
     uint64_t m_offset = 0;
     uint64_t m_startClock = 0;
     uint64_t m_sequence = 0;
-    std::string m_fixedHeader; // the members the core itself gives the header
-    std::map<std::thread::id, uint32_t> m_threads;
+    std::string m_fixedHeader;              // the members the core itself gives the header
+    std::map<uint64_t, uint32_t> m_threads; // system thread id -> number in the capture
     std::string m_line;
     tCaptureCounts m_counts;
 };

@@ -75,6 +75,9 @@ std::vector<std::string> defaultDriverDirectories();
 std::string operatingSystemText();
 std::string programPath();
 
+// A number the system gives the calling thread, unlike that of every other thread running.
+uint64_t currentThreadId() noexcept;
+
 // The value of an environment variable, or empty.
 std::string environmentValue(const char* name);
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -203,6 +204,11 @@ std::string programPath()
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     return length > 0 ? std::string(path, std::size_t(length)) : std::string();
+}
+
+uint64_t currentThreadId() noexcept
+{
+    return static_cast<uint64_t>(pthread_self());
 }
 
 std::string environmentValue(const char* name)

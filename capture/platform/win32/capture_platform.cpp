@@ -302,6 +302,12 @@ std::string programPath()
     return utf8(modulePath(nullptr));
 }
 
+uint64_t currentThreadId() noexcept
+{
+    // Not std::this_thread: a DLL's C++ runtime here has no thread functions of its own.
+    return GetCurrentThreadId();
+}
+
 std::string environmentValue(const char* name)
 {
     const std::wstring key = wide(name);
