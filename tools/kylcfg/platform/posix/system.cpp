@@ -121,7 +121,8 @@ bool isTerminal(std::FILE* stream) noexcept
 
 std::string userStateDirectory(std::string& error)
 {
-    // The base directory specification takes only absolute paths from the variable.
+    // The variable counts only when it holds an absolute path, as the desktop's base directory
+    // rules say.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/') return state;
     const char* home = std::getenv("HOME");
