@@ -35,6 +35,10 @@ private:
     // Maps the step of the file that holds offset, growing the file when it ends before.
     bool mapAt(uint64_t offset, std::string& error);
     void unmap() noexcept;
+    // Writes at offset through the file rather than the mapping; how many bytes were written, 0
+    // with the reason in error.
+    std::size_t writeThroughFile(uint64_t offset, const char* bytes, std::size_t length,
+                                 std::string& error);
 
     intptr_t m_handle = -1;
     intptr_t m_mapping = -1;  // Windows: the mapping object

@@ -72,35 +72,12 @@ void tCaptureFile::unmap() noexcept
     m_windowSize = 0;
 }
 
-bool tCaptureFile::writeAt(uint64_t offset, const char* bytes, std::size_t length,
-                           std::string& error)
+std::size_t tCaptureFile::writeThroughFile(uint64_t offset, const char* bytes, std::size_t length,
+                                           std::string& error)
 {
-    while (length > 0) {
-        if (m_window != nullptr && offset < m_windowStart) {
-            // Behind the mapped step (the header): written through the file, which the system
-            // keeps one with the mapping.
-            const ssize_t written = ::pwrite(int(m_handle), bytes, length, off_t(offset));
-            if (written <= 0) {
-                error = written < 0 ? std::strerror(errno) : "nothing could be written";
-                return false;
-            }
-            bytes += written;
-            length -= std::size_t(written);
-            offset += uint64_t(written);
-            continue;
-        }
-        if (m_window == nullptr || offset >= m_windowStart + m_windowSize) {
-            if (!mapAt(offset, error)) return false;
-        }
-        const uint64_t room = m_windowStart + m_windowSize - offset;
-        const std::size_t chunk = length < room ? length : std::size_t(room);
-        std::memcpy(m_window + (offset - m_windowStart), bytes, chunk);
-        bytes += chunk;
-        length -= chunk;
-        offset += chunk;
-        if (offset > m_written) m_written = offset;
-    }
-    return true;
+    const ssize_t written = ::pwrite(int(m_handle), bytes, length, off_t(offset));
+    if (written <= 0) error = written < 0 ? std::strerror(errno) : "nothing could be written";
+    return written > 0 ? std::size_t(written) : 0;
 }
 
 void tCaptureFile::close() noexcept

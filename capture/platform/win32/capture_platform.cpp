@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -150,40 +149,19 @@ void tCaptureFile::unmap() noexcept
     m_windowSize = 0;
 }
 
-bool tCaptureFile::writeAt(uint64_t offset, const char* bytes, std::size_t length,
-                           std::string& error)
+std::size_t tCaptureFile::writeThroughFile(uint64_t offset, const char* bytes, std::size_t length,
+                                           std::string& error)
 {
-    while (length > 0) {
-        if (m_window != nullptr && offset < m_windowStart) {
-            // Behind the mapped step (the header): written through the file, which the system
-            // keeps one with the mapping.
-            OVERLAPPED place{};
-            place.Offset = DWORD(offset & 0xFFFFFFFF);
-            place.OffsetHigh = DWORD(offset >> 32);
-            DWORD written = 0;
-            if (!WriteFile(reinterpret_cast<HANDLE>(m_handle), bytes, DWORD(length), &written,
-                           &place) ||
-                written == 0) {
-                error = messageOf(GetLastError());
-                return false;
-            }
-            bytes += written;
-            length -= written;
-            offset += written;
-            continue;
-        }
-        if (m_window == nullptr || offset >= m_windowStart + m_windowSize) {
-            if (!mapAt(offset, error)) return false;
-        }
-        const uint64_t room = m_windowStart + m_windowSize - offset;
-        const std::size_t chunk = length < room ? length : std::size_t(room);
-        std::memcpy(m_window + (offset - m_windowStart), bytes, chunk);
-        bytes += chunk;
-        length -= chunk;
-        offset += chunk;
-        if (offset > m_written) m_written = offset;
+    OVERLAPPED place{};
+    place.Offset = DWORD(offset & 0xFFFFFFFF);
+    place.OffsetHigh = DWORD(offset >> 32);
+    DWORD written = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(m_handle), bytes, DWORD(length), &written, &place) ||
+        written == 0) {
+        error = messageOf(GetLastError());
+        return 0;
     }
-    return true;
+    return written;
 }
 
 void tCaptureFile::close() noexcept
