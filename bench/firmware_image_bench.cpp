@@ -295,11 +295,12 @@ void printProcessor()
     const tProcessorFeatures& cpu = processorFeatures();
     const auto yes = [](bool has) { return has ? "yes" : "no"; };
     std::printf("processor: %s\n", processorName().c_str());
-    std::printf("processor features: SSSE3 %s, SSE4.1 %s, PCLMULQDQ %s, AVX2 %s, VPCLMULQDQ %s, "
-                "AVX-512F %s, AVX-512BW %s, AVX-512 VBMI %s, AVX-512 VBMI2 %s\n",
-                yes(cpu.ssse3), yes(cpu.sse41), yes(cpu.pclmulqdq), yes(cpu.avx2),
+    std::printf("processor features: SSSE3 %s, SSE4.1 %s, SSE4.2 %s, PCLMULQDQ %s, AVX2 %s, "
+                "VPCLMULQDQ %s, AVX-512F %s, AVX-512BW %s, AVX-512 VBMI %s, AVX-512 VBMI2 %s, "
+                "GFNI %s\n",
+                yes(cpu.ssse3), yes(cpu.sse41), yes(cpu.sse42), yes(cpu.pclmulqdq), yes(cpu.avx2),
                 yes(cpu.vpclmulqdq), yes(cpu.avx512f), yes(cpu.avx512bw), yes(cpu.avx512vbmi),
-                yes(cpu.avx512vbmi2));
+                yes(cpu.avx512vbmi2), yes(cpu.gfni));
 }
 
 } // namespace
@@ -337,11 +338,13 @@ struct tCrcRun {
     const char* name;
     eCrcPath path;
 };
-const tCrcRun kCrcRuns[] = {{"BM_Crc/byteTable", eCrcPath::byteTable},
-                            {"BM_Crc/slicedTable", eCrcPath::slicedTable},
-                            {"BM_Crc/PCLMULQDQ", eCrcPath::carrylessMul128},
-                            {"BM_Crc/VPCLMULQDQ-256", eCrcPath::carrylessMul256},
-                            {"BM_Crc/VPCLMULQDQ-512", eCrcPath::carrylessMul512}};
+const tCrcRun kCrcRuns[] = {
+    {"BM_Crc/byteTable", eCrcPath::byteTable},
+    {"BM_Crc/slicedTable", eCrcPath::slicedTable},
+    {"BM_Crc/PCLMULQDQ", eCrcPath::carrylessMul128},
+    {"BM_Crc/VPCLMULQDQ-256", eCrcPath::carrylessMul256},
+    {"BM_Crc/VPCLMULQDQ-512", eCrcPath::carrylessMul512},
+    {"BM_Crc/VPCLMULQDQ-512+CRC32", eCrcPath::carrylessMul512WithCrcInstruction}};
 
 struct tBase64Run {
     const char* name;

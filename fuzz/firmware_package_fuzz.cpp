@@ -89,9 +89,9 @@ void checkWalk(const uint8_t* data, std::size_t size)
 void checkCrcPaths(const uint8_t* data, std::size_t size)
 {
     const uint32_t expected = crc32::imageCrc32With(crc32::eCrcPath::byteTable, data, size);
-    for (crc32::eCrcPath path :
-         {crc32::eCrcPath::slicedTable, crc32::eCrcPath::carrylessMul128,
-          crc32::eCrcPath::carrylessMul256, crc32::eCrcPath::carrylessMul512})
+    for (crc32::eCrcPath path : {crc32::eCrcPath::slicedTable, crc32::eCrcPath::carrylessMul128,
+                                 crc32::eCrcPath::carrylessMul256, crc32::eCrcPath::carrylessMul512,
+                                 crc32::eCrcPath::carrylessMul512WithCrcInstruction})
         if (crc32::isAvailable(path) && crc32::imageCrc32With(path, data, size) != expected)
             std::abort();
 }

@@ -14,6 +14,9 @@ enum class eCrcPath {
     carrylessMul128, // folding with PCLMULQDQ, 128 bytes a step in eight 128-bit lanes
     carrylessMul256, // folding with VPCLMULQDQ, 128 bytes a step in four 256-bit registers
     carrylessMul512, // folding with VPCLMULQDQ, 256 bytes a step in four 512-bit registers
+    // the same, and at the same time the CRC32 instruction (SSE4.2) on three parts of the message
+    // whose bits GFNI reverses; short pieces as carrylessMul512
+    carrylessMul512WithCrcInstruction,
 };
 
 // Whether this processor can run the path (the table paths always can).
@@ -28,11 +31,14 @@ uint32_t updateWith(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size
 
 uint32_t updateByteTable(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 uint32_t updateSlicedTable(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
-// These three are compiled for instruction sets the processor may lack: call them only when
-// isAvailable says so. Pieces too short to fold go through the sliced tables, and pieces too
-// short for a step of 512-bit registers through the 256-bit path.
+// These four are compiled for instruction sets the processor may lack: call them only when
+// isAvailable says so. Pieces too short to fold go through the sliced tables, pieces too short
+// for a step of 512-bit registers through the 256-bit path, and pieces too short to share through
+// the 512-bit path.
 uint32_t updateCarrylessMul128(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 uint32_t updateCarrylessMul256(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
 uint32_t updateCarrylessMul512(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept;
+uint32_t updateCarrylessMul512WithCrcInstruction(uint32_t crc, const uint8_t* bytes,
+                                                 std::size_t length) noexcept;
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32 {
@@ -22,6 +23,32 @@ consteval uint32_t xPowerModP(unsigned n)
         remainder = (remainder & 0x80000000u) ? (remainder << 1) ^ kPolynomial : remainder << 1;
     return remainder;
 }
+
+// a * b mod P, a bit of b at a time.
+consteval uint32_t multiplyModP(uint32_t a, uint32_t b)
+{
+    uint32_t product = 0;
+    for (int bit = 31; bit >= 0; --bit) {
+        product = (product & 0x80000000u) ? (product << 1) ^ kPolynomial : product << 1;
+        if ((b >> bit) & 1) product ^= a;
+    }
+    return product;
+}
+
+// kByteShifts[i] is x^(8 * 2^i) mod P: what a register is multiplied by when 2^i bytes follow it.
+// Their products give the factor for any length of a size_t.
+using tByteShifts = std::array<uint32_t, 64>;
+
+consteval tByteShifts makeByteShifts()
+{
+    tByteShifts shifts{};
+    shifts[0] = xPowerModP(8);
+    for (std::size_t i = 1; i < shifts.size(); ++i)
+        shifts[i] = multiplyModP(shifts[i - 1], shifts[i - 1]);
+    return shifts;
+}
+
+inline constexpr tByteShifts kByteShifts = makeByteShifts();
 
 // Tables for slicing: kByteTables[k][b] is b * x^(32 + 8k) mod P, the effect of byte b when k
 // more bytes follow it in the same slice. kByteTables[0] is the classic byte table.

@@ -23,6 +23,8 @@ bool isAvailable(eCrcPath path) noexcept
     case eCrcPath::carrylessMul512:
         // Its short pieces go through the 256-bit path.
         return isAvailable(eCrcPath::carrylessMul256) && cpu.avx512f && cpu.avx512bw;
+    case eCrcPath::carrylessMul512WithCrcInstruction:
+        return isAvailable(eCrcPath::carrylessMul512) && cpu.sse42 && cpu.gfni;
     }
     return false;
 }
@@ -31,7 +33,8 @@ eCrcPath selectedPath() noexcept
 {
     static const eCrcPath selected = [] {
         for (eCrcPath path :
-             {eCrcPath::carrylessMul512, eCrcPath::carrylessMul256, eCrcPath::carrylessMul128})
+             {eCrcPath::carrylessMul512WithCrcInstruction, eCrcPath::carrylessMul512,
+              eCrcPath::carrylessMul256, eCrcPath::carrylessMul128})
             if (isAvailable(path)) return path;
         return eCrcPath::slicedTable;
     }();
@@ -51,6 +54,8 @@ uint32_t updateWith(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size
         return updateCarrylessMul256(crc, bytes, length);
     case eCrcPath::carrylessMul512:
         return updateCarrylessMul512(crc, bytes, length);
+    case eCrcPath::carrylessMul512WithCrcInstruction:
+        return updateCarrylessMul512WithCrcInstruction(crc, bytes, length);
     }
     return updateByteTable(crc, bytes, length);
 }

@@ -18,8 +18,9 @@ using namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0;
 using crc32::eCrcPath;
 using firmware_test::availablePaths;
 
-const eCrcPath kPaths[] = {eCrcPath::byteTable, eCrcPath::slicedTable, eCrcPath::carrylessMul128,
-                           eCrcPath::carrylessMul256, eCrcPath::carrylessMul512};
+const eCrcPath kPaths[] = {eCrcPath::byteTable,       eCrcPath::slicedTable,
+                           eCrcPath::carrylessMul128, eCrcPath::carrylessMul256,
+                           eCrcPath::carrylessMul512, eCrcPath::carrylessMul512WithCrcInstruction};
 
 const char* nameOf(eCrcPath path)
 {
@@ -34,6 +35,8 @@ const char* nameOf(eCrcPath path)
         return "carry-less multiply, 256 bits";
     case eCrcPath::carrylessMul512:
         return "carry-less multiply, 512 bits";
+    case eCrcPath::carrylessMul512WithCrcInstruction:
+        return "carry-less multiply, 512 bits, with the CRC32 instruction";
     }
     return "?";
 }
@@ -51,6 +54,8 @@ uint32_t update(eCrcPath path, uint32_t crc, const uint8_t* bytes, std::size_t l
         return crc32::updateCarrylessMul256(crc, bytes, length);
     case eCrcPath::carrylessMul512:
         return crc32::updateCarrylessMul512(crc, bytes, length);
+    case eCrcPath::carrylessMul512WithCrcInstruction:
+        return crc32::updateCarrylessMul512WithCrcInstruction(crc, bytes, length);
     }
     return 0;
 }
@@ -128,6 +133,24 @@ TEST(ImageCrc32, EveryPathAgreesWithTheByteTable)
         }
 }
 
+// Where a path cuts a long message into parts of its own, the parts' ends move with the length:
+// every path at and beside each multiple of 64 bytes from 15,000 to 24,000.
+TEST(ImageCrc32, EveryPathAgreesAroundTheStepsOfLongMessages)
+{
+    const std::vector<uint8_t> bytes = randomBytes(24001 + 1, 6);
+    const std::vector<eCrcPath> paths = availablePaths(kPaths, crc32::isAvailable, nameOf);
+    for (std::size_t offset = 0; offset < 2; ++offset)
+        for (std::size_t multiple = 15000 / 64 * 64; multiple <= 24000; multiple += 64)
+            for (std::size_t length = multiple - 1; length <= multiple + 1; ++length) {
+                const uint8_t* start = bytes.data() + offset;
+                const uint32_t expected =
+                    crc32::imageCrc32With(eCrcPath::slicedTable, start, length);
+                for (eCrcPath path : paths)
+                    ASSERT_EQ(crc32::imageCrc32With(path, start, length), expected)
+                        << nameOf(path) << ", offset " << offset << ", length " << length;
+            }
+}
+
 // The register carries from one piece to the next on every path: pieces of every size up to a
 // few of the widest path's steps, and of random sizes, give the whole's CRC.
 TEST(ImageCrc32, PiecesGiveTheCrcOfTheWhole)
@@ -153,12 +176,32 @@ TEST(ImageCrc32, PiecesGiveTheCrcOfTheWhole)
     }
 }
 
+// The same for pieces long enough for every path's widest way, each from the register of the
+// pieces before it.
+TEST(ImageCrc32, LongPiecesGiveTheCrcOfTheWhole)
+{
+    const std::vector<uint8_t> bytes = randomBytes(300000, 7);
+    const uint32_t whole = crc32::imageCrc32With(eCrcPath::slicedTable, bytes.data(), bytes.size());
+    std::mt19937 random(8);
+    for (eCrcPath path : availablePaths(kPaths, crc32::isAvailable, nameOf))
+        for (int round = 0; round < 8; ++round) {
+            uint32_t crc = kImageCrc32Initial;
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t piece =
+                    std::min<std::size_t>(random() % 60000, bytes.size() - at);
+                crc = update(path, crc, bytes.data() + at, piece);
+                at += piece;
+            }
+            ASSERT_EQ(~crc, whole) << nameOf(path) << ", round " << round;
+        }
+}
+
 // The dispatcher runs the widest path the processor has.
 TEST(ImageCrc32, TheSelectedPathIsTheWidestAvailable)
 {
     eCrcPath widest = eCrcPath::slicedTable;
-    for (eCrcPath path :
-         {eCrcPath::carrylessMul128, eCrcPath::carrylessMul256, eCrcPath::carrylessMul512})
+    for (eCrcPath path : {eCrcPath::carrylessMul128, eCrcPath::carrylessMul256,
+                          eCrcPath::carrylessMul512, eCrcPath::carrylessMul512WithCrcInstruction})
         if (crc32::isAvailable(path)) widest = path;
     EXPECT_EQ(crc32::selectedPath(), widest);
 }

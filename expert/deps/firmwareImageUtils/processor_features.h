@@ -8,6 +8,7 @@ namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0 {
 struct tProcessorFeatures {
     bool ssse3 = false;
     bool sse41 = false;
+    bool sse42 = false; // the CRC32 instruction among others
     bool pclmulqdq = false;
     bool avx2 = false;
     bool vpclmulqdq = false;  // on 256-bit registers: needs AVX as well
@@ -15,6 +16,7 @@ struct tProcessorFeatures {
     bool avx512bw = false;    // byte and word operations on them
     bool avx512vbmi = false;  // byte permutes across a whole register
     bool avx512vbmi2 = false; // byte compress and expand
+    bool gfni = false;        // affine transforms of the bits of bytes; here with AVX-512F
 };
 
 // Asked once, then remembered.
