@@ -41,19 +41,24 @@ __m128i foldInto(__m128i lane, __m128i constants, __m128i next) noexcept
 
 uint32_t finishFolding(const uint8_t* lanes, const uint8_t* bytes, std::size_t length) noexcept
 {
+    // The eight lanes and the whole 16-byte chunks of the rest are each folded forward to the
+    // last of them, independently, and joined to it by XOR in two chains.
     const __m128i reversal = byteReversal();
-    const __m128i fold128 = constantsOf(kFold128);
-    __m128i joined = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
-    for (int lane = 1; lane < 8; ++lane) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 16 * lane));
-        joined = foldInto(joined, fold128, next);
-    }
-    for (; length >= 16; bytes += 16, length -= 16)
-        joined = foldInto(joined, fold128, loadLane(bytes, reversal));
+    const std::size_t count = 8 + length / 16;
+    const auto lane = [&](std::size_t i) {
+        return i < 8 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 16 * i))
+                     : loadLane(bytes + 16 * (i - 8), reversal);
+    };
+    __m128i joined[2] = {lane(count - 1), _mm_setzero_si128()};
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        joined[i & 1] = foldInto(lane(i), constantsOf(kLaneFolds[count - 1 - i]), joined[i & 1]);
+    bytes += 16 * (count - 8);
+    length %= 16;
     // The joined lane is congruent to the whole message so far, read as 16 bytes: the register
     // is the CRC update of those bytes from 0. The rest continues from there.
     uint8_t message[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(message), _mm_shuffle_epi8(joined, reversal));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(message),
+                     _mm_shuffle_epi8(_mm_xor_si128(joined[0], joined[1]), reversal));
     return updateSlicedTable(updateSlicedTable(0, message, sizeof message), bytes, length);
 }
 

@@ -85,10 +85,22 @@ consteval tFoldConstants foldConstants(unsigned distanceBits)
     return {xPowerModP(distanceBits + 64), xPowerModP(distanceBits)};
 }
 
-// Lanes 256 bytes apart (sixteen lanes of 16 bytes), 128 bytes apart (eight lanes), and
-// neighbouring lanes.
+// Lanes 256 bytes apart (sixteen lanes of 16 bytes) and 128 bytes apart (eight lanes).
 inline constexpr tFoldConstants kFold2048 = foldConstants(2048);
 inline constexpr tFoldConstants kFold1024 = foldConstants(1024);
-inline constexpr tFoldConstants kFold128 = foldConstants(128);
+
+// kLaneFolds[k] folds a lane forward by k lanes of 16 bytes, for joining up to fifteen lanes at
+// once (kLaneFolds[0] is not needed: the last lane stays as it is).
+using tLaneFolds = std::array<tFoldConstants, 15>;
+
+consteval tLaneFolds makeLaneFolds()
+{
+    tLaneFolds folds{};
+    for (unsigned k = 0; k < folds.size(); ++k)
+        folds[k] = foldConstants(128 * k);
+    return folds;
+}
+
+inline constexpr tLaneFolds kLaneFolds = makeLaneFolds();
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32

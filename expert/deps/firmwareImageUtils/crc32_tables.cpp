@@ -29,6 +29,13 @@ uint32_t updateSlicedTable(uint32_t crc, const uint8_t* bytes, std::size_t lengt
         bytes += 16;
         length -= 16;
     }
+    // The rest four bytes a step, through four of the tables.
+    for (; length >= 4; bytes += 4, length -= 4) {
+        const uint32_t head = crc ^ (uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
+                                     uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]));
+        crc = (t[3][head >> 24] ^ t[2][(head >> 16) & 0xFF]) ^
+              (t[1][(head >> 8) & 0xFF] ^ t[0][head & 0xFF]);
+    }
     return updateByteTable(crc, bytes, length);
 }
 
