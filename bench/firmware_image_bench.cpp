@@ -1,7 +1,8 @@
 // The firmware package readers beside well-known code doing the same work, in the same run:
 // - imageCrc32 over 1 MiB by each of its paths, beside Boost.CRC's crc_optimal with the same
 //   parameters (polynomial 0x1EDC6F41, not reflected) and ISA-L's crc32_ieee, a CRC of the same
-//   unreflected shape with another polynomial (0x04C11DB7);
+//   unreflected shape with another polynomial (0x04C11DB7), and imageCrc32 of short messages
+//   (64 bytes to 16 KiB) beside ISA-L's;
 // - decodeBase64 of 1 MiB of text in CR LF lines of 76 characters by each of its paths, beside
 //   libb64's decoder;
 // - the whole check of a package of about 64 MiB (header check and block walk with a visitor
@@ -115,6 +116,40 @@ void BM_Crc(benchmark::State& state, eCrcPath path)
             break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
+}
+
+// Short messages, the first bytes of the same input: where joining the folded lanes and the
+// last bytes weighs as much as folding. ISA-L is the reference again; imageCrc32 runs the path
+// the dispatcher chose.
+constexpr int64_t kShortLengths[] = {64, 300, 1500, 4096, 16384};
+
+void BM_CrcShortIsal(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = crcInput();
+    const auto length = std::size_t(state.range(0));
+    boost::crc_optimal<32, 0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, false, false> reference;
+    reference.process_bytes(bytes.data(), length);
+    const uint32_t expected = reference.checksum();
+    for (auto _ : state) {
+        const uint32_t result = crc32_ieee(0, bytes.data(), length);
+        benchmark::DoNotOptimize(result);
+        if (!qvbench::check(state, result == expected, "ISA-L differs from Boost.CRC")) break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * length));
+}
+
+void BM_CrcShort(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = crcInput();
+    const auto length = std::size_t(state.range(0));
+    const uint32_t expected = crc32::imageCrc32With(eCrcPath::byteTable, bytes.data(), length);
+    for (auto _ : state) {
+        const uint32_t result = imageCrc32(bytes.data(), length);
+        benchmark::DoNotOptimize(result);
+        if (!qvbench::check(state, result == expected, "the CRC differs from the byte table"))
+            break;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * length));
 }
 
 // The image and its Base64 text as the package writer lays it out: 1 MiB of text.
@@ -372,6 +407,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_CrcIsal", BM_CrcIsal);
     for (const tCrcRun& run : kCrcRuns)
         if (crc32::isAvailable(run.path)) benchmark::RegisterBenchmark(run.name, BM_Crc, run.path);
+    for (int64_t length : kShortLengths) {
+        benchmark::RegisterBenchmark("BM_CrcShortIsal", BM_CrcShortIsal)->Arg(length);
+        benchmark::RegisterBenchmark("BM_CrcShort", BM_CrcShort)->Arg(length);
+    }
     benchmark::RegisterBenchmark("BM_Base64Libb64", BM_Base64Libb64);
     for (const tBase64Run& run : kBase64Runs)
         if (base64::isAvailable(run.path))
@@ -403,6 +442,13 @@ int main(int argc, char** argv)
     }
     qvbench::printRatio(reporter, "ISA-L crc32_ieee / Boost.CRC", "BM_CrcIsal", "BM_CrcBoost",
                         perSecond);
+    for (int64_t length : kShortLengths) {
+        char what[64], run[64], reference[64];
+        std::snprintf(what, sizeof what, "imageCrc32 of %lld bytes / ISA-L", (long long)length);
+        std::snprintf(run, sizeof run, "BM_CrcShort/%lld", (long long)length);
+        std::snprintf(reference, sizeof reference, "BM_CrcShortIsal/%lld", (long long)length);
+        qvbench::printRatio(reporter, what, run, reference, perSecond);
+    }
     for (const tBase64Run& run : kBase64Runs)
         qvbench::printRatio(reporter, (std::string(run.name) + " / libb64").c_str(), run.name,
                             "BM_Base64Libb64", perSecond);

@@ -11,7 +11,9 @@ namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32 {
 uint32_t updateCarrylessMul512(uint32_t crc, const uint8_t* bytes, std::size_t length) noexcept
 {
     constexpr std::size_t kStep = cWideFolder::kStep;
-    if (length < kStep) return updateCarrylessMul256(crc, bytes, length);
+    if (length < kStep)
+        return length < 16 ? updateSlicedTable(crc, bytes, length)
+                           : cWideFolder::updateShort(crc, bytes, length);
     cWideFolder folder;
     folder.start(bytes, crc);
     bytes += kStep;

@@ -19,6 +19,8 @@
 
 #include <immintrin.h>
 
+#include <array>
+
 namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32 {
 
 namespace {
@@ -31,7 +33,7 @@ constexpr std::size_t kTailStep = 64;
 constexpr std::size_t kHeadStep = 2 * cWideFolder::kStep;
 constexpr std::size_t kStep = kHeadStep + kTailCount * kTailStep;
 // Below this, joining the pieces costs more than the tails gain.
-constexpr std::size_t kShortest = 16 * 1024;
+constexpr std::size_t kShortest = 2 * 1024;
 
 // The matrix whose affine transform reverses the bits of every byte.
 constexpr int64_t kByteBitReversal = 0x8040201008040201;
@@ -64,6 +66,45 @@ uint32_t byteShift(std::size_t count) noexcept
     for (std::size_t i = 0; count != 0; ++i, count >>= 1)
         if (count & 1) shift = productModP(shift, kByteShifts[i]);
     return shift;
+}
+
+// The factors that carry the register after the head and after each tail but the last to the end
+// of the message: x^(8 * tailLength * k) mod P for the k tails behind each, the head's first.
+using tTailShifts = std::array<uint32_t, kTailCount>;
+
+// For messages of fewer than kTableSteps steps they come from a table, so that short messages do
+// not wait for the products that work them out.
+constexpr std::size_t kTableSteps = 64;
+
+consteval std::array<tTailShifts, kTableSteps> makeTailShiftTable()
+{
+    std::array<tTailShifts, kTableSteps> table{};
+    const uint32_t stepShift = xPowerModP(8 * kTailStep);
+    uint32_t tailShift = 1;
+    for (std::size_t steps = 0; steps < kTableSteps; ++steps) {
+        uint32_t shift = tailShift;
+        for (std::size_t k = kTailCount; k-- > 0;) {
+            table[steps][k] = shift;
+            shift = multiplyModP(shift, tailShift);
+        }
+        tailShift = multiplyModP(tailShift, stepShift);
+    }
+    return table;
+}
+
+constexpr std::array<tTailShifts, kTableSteps> kTailShiftTable = makeTailShiftTable();
+
+tTailShifts tailShifts(std::size_t steps) noexcept
+{
+    if (steps < kTableSteps) return kTailShiftTable[steps];
+    tTailShifts shifts{};
+    const uint32_t tailShift = byteShift(steps * kTailStep);
+    uint32_t shift = tailShift;
+    for (std::size_t k = kTailCount; k-- > 0;) {
+        shifts[k] = shift;
+        shift = productModP(shift, tailShift);
+    }
+    return shifts;
 }
 
 // The bytes of each tail's step with their bits reversed, a step ahead of the chains: in the half
@@ -105,8 +146,8 @@ uint32_t updateCarrylessMul512WithCrcInstruction(uint32_t crc, const uint8_t* by
     const std::size_t steps = length / kStep;
     const std::size_t tailLength = steps * kTailStep;
     const std::size_t headLength = length - kTailCount * tailLength;
-    // It depends on the length alone, so it is worked out while the message is read.
-    const uint32_t tailShift = byteShift(tailLength);
+    // They depend on the length alone, so they are worked out while the message is read.
+    const tTailShifts shifts = tailShifts(steps);
 
     const uint8_t* tails[kTailCount];
     for (std::size_t i = 0; i < kTailCount; ++i)
@@ -136,9 +177,12 @@ uint32_t updateCarrylessMul512WithCrcInstruction(uint32_t crc, const uint8_t* by
         for (int i = 0; i < 4; ++i)
             folder.fold(i, folder.lanesOf(head + 64 * i));
 
-    uint32_t joined = folder.finish(head, rest);
-    for (std::size_t i = 0; i < kTailCount; ++i)
-        joined = productModP(joined, tailShift) ^ reversedBits(uint32_t(registers[i]));
+    // The head's register carried over all three tails, the first tail's over two, the second's
+    // over one, each product on its own.
+    uint32_t joined = productModP(folder.finish(head, rest), shifts[0]) ^
+                      reversedBits(uint32_t(registers[kTailCount - 1]));
+    for (std::size_t i = 0; i + 1 < kTailCount; ++i)
+        joined ^= productModP(reversedBits(uint32_t(registers[i])), shifts[i + 1]);
     return joined;
 }
 

@@ -50,6 +50,24 @@ consteval tByteShifts makeByteShifts()
 
 inline constexpr tByteShifts kByteShifts = makeByteShifts();
 
+// floor(x^64 / P), for reducing 64 bits to the register by Barrett's method.
+consteval uint64_t barrettQuotient()
+{
+    // Long division of x^64 by P, bit by bit: the remainder window holds 33 bits.
+    constexpr uint64_t fullPolynomial = (uint64_t(1) << 32) | kPolynomial;
+    uint64_t remainder = 0;
+    uint64_t quotient = 0;
+    for (int bit = 64; bit >= 0; --bit) {
+        remainder = (remainder << 1) | (bit == 64 ? 1 : 0);
+        const uint64_t taken = (remainder >> 32) & 1;
+        if (taken) remainder ^= fullPolynomial;
+        quotient = (quotient << 1) | taken;
+    }
+    return quotient;
+}
+
+inline constexpr uint64_t kBarrettQuotient = barrettQuotient();
+
 // Tables for slicing: kByteTables[k][b] is b * x^(32 + 8k) mod P, the effect of byte b when k
 // more bytes follow it in the same slice. kByteTables[0] is the classic byte table.
 using tByteTables = std::array<std::array<uint32_t, 256>, 16>;
@@ -102,5 +120,24 @@ consteval tLaneFolds makeLaneFolds()
 }
 
 inline constexpr tLaneFolds kLaneFolds = makeLaneFolds();
+
+// The same for up to 31 lanes, laid out for loading several at once: entry k folds by 30 - k
+// lanes, as a 128-bit register holds it (x^d mod P first, then x^(d + 64) mod P), so that a run of
+// lanes whose distances fall by one lane each finds its constants side by side. Entries past 30
+// are zero: they meet lanes that are not there.
+using tDescendingLaneFolds = std::array<uint64_t, 2 * 34>;
+
+consteval tDescendingLaneFolds makeDescendingLaneFolds()
+{
+    tDescendingLaneFolds folds{};
+    for (unsigned k = 0; k <= 30; ++k) {
+        const tFoldConstants fold = foldConstants(128 * (30 - k));
+        folds[2 * k] = fold.low;
+        folds[2 * k + 1] = fold.high;
+    }
+    return folds;
+}
+
+inline constexpr tDescendingLaneFolds kDescendingLaneFolds = makeDescendingLaneFolds();
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32

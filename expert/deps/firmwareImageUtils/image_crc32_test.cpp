@@ -3,6 +3,8 @@
 #include "crc32_paths.h"
 #include "testing/available_paths.h"
 
+#include "qvplat/quarks/guarded_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@ namespace {
 
 using namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0;
 using crc32::eCrcPath;
+namespace quarks = nQvKylConfixExpert_15_0::nQVPLAT000::quarks;
 using firmware_test::availablePaths;
 
 const eCrcPath kPaths[] = {eCrcPath::byteTable,       eCrcPath::slicedTable,
@@ -193,6 +196,27 @@ TEST(ImageCrc32, LongPiecesGiveTheCrcOfTheWhole)
                 at += piece;
             }
             ASSERT_EQ(~crc, whole) << nameOf(path) << ", round " << round;
+        }
+}
+
+// A message that ends where accessible memory ends, the page after it barred: no path reads past
+// the message (a read there faults), whatever its length and so wherever a path's wide loads
+// would reach, and each still gives the definition's CRC.
+TEST(ImageCrc32, AMessageThatEndsWhereMemoryEndsIsReadNoFurther)
+{
+    const quarks::cGuardedPages pages(8192);
+    const std::vector<uint8_t> bytes = randomBytes(pages.accessible(), 9);
+    std::memcpy(pages.end() - bytes.size(), bytes.data(), bytes.size());
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 1100; ++length)
+        lengths.push_back(length);
+    lengths.push_back(pages.accessible());
+    for (eCrcPath path : availablePaths(kPaths, crc32::isAvailable, nameOf))
+        for (std::size_t length : lengths) {
+            const uint8_t* start = pages.end() - length;
+            ASSERT_EQ(crc32::imageCrc32With(path, start, length),
+                      crc32::imageCrc32With(eCrcPath::byteTable, start, length))
+                << nameOf(path) << ", length " << length;
         }
 }
 
