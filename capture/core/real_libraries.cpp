@@ -29,11 +29,21 @@ void* tRealLibraries::module(eLibrary library, std::string& reason)
 
 void* tRealLibraries::entry(eLibrary library, const char* function, std::string& reason)
 {
-    void* const loaded = module(library, reason);
-    if (loaded == nullptr) return nullptr;
-    void* const found = platform::librarySymbol(loaded, function);
-    if (found == nullptr) reason = "the real library does not export " + std::string(function);
-    return found;
+    const std::lock_guard<std::mutex> hold(m_lock);
+    tSlot& slot = m_slots[static_cast<std::size_t>(library)];
+    if (!slot.tried) load(library, slot);
+    if (slot.module == nullptr) {
+        reason = slot.failure;
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < kFunctionCount; ++i)
+        if (kCallSchemas[i].library == library && kCallSchemas[i].function == function) {
+            if (slot.entries[i] == nullptr)
+                reason = "the real library does not export " + std::string(function);
+            return slot.entries[i];
+        }
+    reason = std::string(function) + " is not a function of " + std::string(libraryName(library));
+    return nullptr;
 }
 
 void tRealLibraries::load(eLibrary library, tSlot& slot)
@@ -53,15 +63,40 @@ void tRealLibraries::load(eLibrary library, tSlot& slot)
         const std::string candidate = platform::joinPath(place, file);
         if (!platform::fileExists(candidate)) continue;
         if (platform::sameFile(candidate, recorder)) continue;
+        // The recorder is held loaded from before its real library is loaded, for as long as the
+        // real one stays (the process's life): a load by the bare name takes a module of that
+        // name that the process already has, and with the recorder gone, as when every user of it
+        // has let it go, that would be the real library, whose calls nothing records.
         std::string error;
+        if (platform::fileExists(recorder))
+            slot.recorder = platform::loadLibraryAt(recorder, error);
         slot.module = platform::loadLibraryAt(candidate, error);
-        if (slot.module != nullptr) return;
+        if (slot.module != nullptr) {
+            lookUpEntries(library, slot);
+            return;
+        }
         slot.failure = candidate + " cannot be loaded: " + error;
         return;
     }
     if (slot.failure.empty())
         slot.failure = named ? "there is no " + file + " in " + m_directory
                              : "no " + file + " was found where the system looks for it";
+}
+
+void tRealLibraries::lookUpEntries(eLibrary library, tSlot& slot)
+{
+    // All at once, so that nothing looks into the real library later, while an expert may be
+    // loading its recorder by name: Wine's loader answers a load by bare name with the module it
+    // last looked into when that one has the name. A last lookup in the recorder leaves it the
+    // one looked into last.
+    const char* last = nullptr;
+    for (std::size_t i = 0; i < kFunctionCount; ++i)
+        if (kCallSchemas[i].library == library) {
+            last = kCallSchemas[i].function.data();
+            slot.entries[i] = platform::librarySymbol(slot.module, last);
+        }
+    if (slot.recorder != nullptr && last != nullptr)
+        static_cast<void>(platform::librarySymbol(slot.recorder, last));
 }
 
 } // namespace qvkylcap

@@ -30,10 +30,15 @@ private:
     struct tSlot {
         bool tried = false;
         void* module = nullptr;
+        void* recorder = nullptr; // held, never let go: see load
         std::string failure;
+        // Every entry point of the library, looked up once at its load: kCallSchemas' order,
+        // null where the library does not export the function.
+        std::array<void*, kFunctionCount> entries{};
     };
 
     void load(eLibrary library, tSlot& slot);
+    void lookUpEntries(eLibrary library, tSlot& slot);
 
     std::mutex m_lock;
     std::string m_recordersDirectory;

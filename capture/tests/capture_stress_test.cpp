@@ -74,9 +74,46 @@ void queryOnce(IcxSysExpert* expert, IcxSysExpertDiagnostic* diagnostic)
     SysFreeString(report);
 }
 
-} // namespace
+// The capture in file, whole: every line parses, the sequence numbers have no gap, and the calls
+// per function are the simulated system's own counts since they were reset. Answers the calls.
+uint64_t expectEveryCallRecorded(const std::filesystem::path& file)
+{
+    std::stringstream whole;
+    {
+        std::ifstream input(file, std::ios::binary);
+        whole << input.rdbuf();
+    }
+    const std::string text = whole.str();
+    std::filesystem::remove(file);
 
-TEST(CaptureStressTest, EveryCallOfEveryThreadIsOneWholeLine)
+    // The reader checks every line and the sequence; it takes the capture whole.
+    const auto reading = qvsim::readCapture(text);
+    EXPECT_TRUE(std::holds_alternative<qvsim::CaptureReading>(reading));
+    if (std::holds_alternative<qvsim::CaptureReading>(reading)) {
+        EXPECT_EQ(std::get<qvsim::CaptureReading>(reading).cutShort, "");
+    }
+
+    std::map<std::string, uint64_t> perFunction;
+    std::istringstream lines(text);
+    std::string line;
+    uint64_t calls = 0;
+    while (std::getline(lines, line)) {
+        const nlohmann::json value = nlohmann::json::parse(line);
+        if (!value.contains("fn")) continue;
+        ++perFunction[value["fn"].get<std::string>()];
+        EXPECT_EQ(value["seq"].get<uint64_t>(), ++calls);
+    }
+    for (const qvkylcap::tCallSchema& schema : qvkylcap::kCallSchemas) {
+        const std::string name(schema.function);
+        uint64_t counted = 0;
+        EXPECT_EQ(qvkylsim_getCallCount(name.c_str(), &counted), QVKYLSIM_OK);
+        EXPECT_EQ(perFunction[name], counted) << name;
+    }
+    return calls;
+}
+
+// A capture in a file of its own, started with the simulated system's counts reset.
+std::filesystem::path startCapture()
 {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
@@ -88,9 +125,16 @@ TEST(CaptureStressTest, EveryCallOfEveryThreadIsOneWholeLine)
     settings.file = path.c_str();
     settings.driversDirectory = drivers.c_str();
     char reason[256] = {};
-    ASSERT_EQ(qvkylcap_start(&settings, reason, sizeof reason), QVKYLCAP_OK) << reason;
+    EXPECT_EQ(qvkylcap_start(&settings, reason, sizeof reason), QVKYLCAP_OK) << reason;
     qvkylsim_resetCallCounts();
+    return file;
+}
 
+} // namespace
+
+TEST(CaptureStressTest, EveryCallOfEveryThreadIsOneWholeLine)
+{
+    const std::filesystem::path file = startCapture();
     qvtest::finishesWithin(
         [&] {
             IcxSysExpert* expert = newExpert();
@@ -134,34 +178,32 @@ TEST(CaptureStressTest, EveryCallOfEveryThreadIsOneWholeLine)
         "the hosts' queries with the recorders in front");
     ASSERT_EQ(qvkylcap_finish(nullptr), QVKYLCAP_OK);
 
-    std::stringstream whole;
-    {
-        std::ifstream input(file, std::ios::binary);
-        whole << input.rdbuf();
-    }
-    const std::string text = whole.str();
-    std::filesystem::remove(file);
+    EXPECT_GT(expectEveryCallRecorded(file), uint64_t{kHostThreads * kRounds});
+}
 
-    // The reader checks every line and the sequence; it takes the capture whole.
-    const auto reading = qvsim::readCapture(text);
-    ASSERT_TRUE(std::holds_alternative<qvsim::CaptureReading>(reading));
-    EXPECT_EQ(std::get<qvsim::CaptureReading>(reading).cutShort, "");
-
-    std::map<std::string, uint64_t> perFunction;
-    std::istringstream lines(text);
-    std::string line;
-    uint64_t calls = 0;
-    while (std::getline(lines, line)) {
-        const nlohmann::json value = nlohmann::json::parse(line);
-        if (!value.contains("fn")) continue;
-        ++perFunction[value["fn"].get<std::string>()];
-        EXPECT_EQ(value["seq"].get<uint64_t>(), ++calls);
-    }
-    EXPECT_GT(calls, uint64_t{kHostThreads * kRounds});
-    for (const qvkylcap::tCallSchema& schema : qvkylcap::kCallSchemas) {
-        const std::string name(schema.function);
-        uint64_t counted = 0;
-        ASSERT_EQ(qvkylsim_getCallCount(name.c_str(), &counted), QVKYLSIM_OK);
-        EXPECT_EQ(perFunction[name], counted) << name;
-    }
+// Once the last expert has let the driver libraries go, the recorders would go with them while the
+// real libraries, which the capture holds, stay: the next expert's load by name would then take
+// the real library, and nothing it called would be recorded.
+TEST(CaptureStressTest, AnExpertStartedAfterTheLastOneWentIsRecordedToo)
+{
+    const std::filesystem::path file = startCapture();
+    qvtest::finishesWithin(
+        [&] {
+            for (int round = 0; round < 3; ++round) {
+                IcxSysExpert* expert = newExpert();
+                ASSERT_NE(expert, nullptr);
+                ASSERT_EQ(expert->Initialize(), S_OK);
+                IcxSysEnumStringList* names = nullptr;
+                ASSERT_EQ(expert->EnumItemNames(&names, 0), S_OK);
+                names->Release();
+                EXPECT_EQ(expert->Shutdown(), S_OK);
+                expert->Release();
+            }
+        },
+        "three experts one after the other with the recorders in front");
+    ASSERT_EQ(qvkylcap_finish(nullptr), QVKYLCAP_OK);
+    uint64_t initialised = 0;
+    ASSERT_EQ(qvkylsim_getCallCount("kylManager_initialize", &initialised), QVKYLSIM_OK);
+    EXPECT_EQ(initialised, 3u);
+    expectEveryCallRecorded(file);
 }
