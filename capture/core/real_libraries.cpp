@@ -18,24 +18,25 @@ void tRealLibraries::setDirectory(std::string directory)
     m_directory = std::move(directory);
 }
 
-void* tRealLibraries::module(eLibrary library, std::string& reason)
+tRealLibraries::tSlot& tRealLibraries::loaded(eLibrary library, std::string& reason)
 {
-    const std::lock_guard<std::mutex> hold(m_lock);
     tSlot& slot = m_slots[static_cast<std::size_t>(library)];
     if (!slot.tried) load(library, slot);
     if (slot.module == nullptr) reason = slot.failure;
-    return slot.module;
+    return slot;
+}
+
+void* tRealLibraries::module(eLibrary library, std::string& reason)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return loaded(library, reason).module;
 }
 
 void* tRealLibraries::entry(eLibrary library, const char* function, std::string& reason)
 {
     const std::lock_guard<std::mutex> hold(m_lock);
-    tSlot& slot = m_slots[static_cast<std::size_t>(library)];
-    if (!slot.tried) load(library, slot);
-    if (slot.module == nullptr) {
-        reason = slot.failure;
-        return nullptr;
-    }
+    const tSlot& slot = loaded(library, reason);
+    if (slot.module == nullptr) return nullptr;
     for (std::size_t i = 0; i < kFunctionCount; ++i)
         if (kCallSchemas[i].library == library && kCallSchemas[i].function == function) {
             if (slot.entries[i] == nullptr)

@@ -37,6 +37,9 @@ private:
         std::array<void*, kFunctionCount> entries{};
     };
 
+    // The library's slot, loading it on first use; its failure in reason when it has no module.
+    // Called with m_lock held.
+    tSlot& loaded(eLibrary library, std::string& reason);
     void load(eLibrary library, tSlot& slot);
     void lookUpEntries(eLibrary library, tSlot& slot);
 
