@@ -51,7 +51,7 @@ uint32_t finishFolding(const uint8_t* lanes, const uint8_t* bytes, std::size_t l
     };
     __m128i joined[2] = {lane(count - 1), _mm_setzero_si128()};
     for (std::size_t i = 0; i + 1 < count; ++i)
-        joined[i & 1] = foldInto(lane(i), constantsOf(kLaneFolds[count - 1 - i]), joined[i & 1]);
+        joined[i & 1] = foldInto(lane(i), constantsOf(laneFold(count - 1 - i)), joined[i & 1]);
     bytes += 16 * (count - 8);
     length %= 16;
     // The joined lane is congruent to the whole message so far, read as 16 bytes: the register

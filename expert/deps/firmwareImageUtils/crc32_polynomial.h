@@ -107,24 +107,10 @@ consteval tFoldConstants foldConstants(unsigned distanceBits)
 inline constexpr tFoldConstants kFold2048 = foldConstants(2048);
 inline constexpr tFoldConstants kFold1024 = foldConstants(1024);
 
-// kLaneFolds[k] folds a lane forward by k lanes of 16 bytes, for joining up to fifteen lanes at
-// once (kLaneFolds[0] is not needed: the last lane stays as it is).
-using tLaneFolds = std::array<tFoldConstants, 15>;
-
-consteval tLaneFolds makeLaneFolds()
-{
-    tLaneFolds folds{};
-    for (unsigned k = 0; k < folds.size(); ++k)
-        folds[k] = foldConstants(128 * k);
-    return folds;
-}
-
-inline constexpr tLaneFolds kLaneFolds = makeLaneFolds();
-
-// The same for up to 31 lanes, laid out for loading several at once: entry k folds by 30 - k
-// lanes, as a 128-bit register holds it (x^d mod P first, then x^(d + 64) mod P), so that a run of
-// lanes whose distances fall by one lane each finds its constants side by side. Entries past 30
-// are zero: they meet lanes that are not there.
+// Folding lanes forward by up to 30 lanes of 16 bytes, laid out for loading several at once: entry
+// k folds by 30 - k lanes, as a 128-bit register holds it (x^d mod P first, then x^(d + 64) mod P),
+// so that a run of lanes whose distances fall by one lane each finds its constants side by side.
+// Entries past 30 are zero: they meet lanes that are not there.
 using tDescendingLaneFolds = std::array<uint64_t, 2 * 34>;
 
 consteval tDescendingLaneFolds makeDescendingLaneFolds()
@@ -139,5 +125,11 @@ consteval tDescendingLaneFolds makeDescendingLaneFolds()
 }
 
 inline constexpr tDescendingLaneFolds kDescendingLaneFolds = makeDescendingLaneFolds();
+
+// Folding one lane forward by lanes lanes of 16 bytes (at most 30).
+constexpr tFoldConstants laneFold(std::size_t lanes)
+{
+    return {kDescendingLaneFolds[2 * (30 - lanes) + 1], kDescendingLaneFolds[2 * (30 - lanes)]};
+}
 
 } // namespace nQvKylConfixExpert_15_0::nQvFirmwareImageUtils_15_0::crc32

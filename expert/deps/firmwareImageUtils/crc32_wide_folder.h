@@ -193,8 +193,7 @@ private:
         const __m128i last = _mm_shuffle_epi8(loaded, indices(kReversedSlide.data() + 16 - count));
         const __m128i moved = _mm_shuffle_epi8(lane, indices(kSlide.data() + 16 - count));
         const __m128i out = _mm_shuffle_epi8(lane, indices(kSlide.data() + 32 - count));
-        const __m128i fold128 =
-            _mm_set_epi64x(int64_t(kLaneFolds[1].high), int64_t(kLaneFolds[1].low));
+        const __m128i fold128 = _mm_set_epi64x(int64_t(laneFold(1).high), int64_t(laneFold(1).low));
         return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(out, fold128, 0x11),
                                            _mm_clmulepi64_si128(out, fold128, 0x00)),
                              _mm_xor_si128(moved, last));
